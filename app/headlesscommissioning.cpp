@@ -1,7 +1,7 @@
 #include "app/headlesscommissioning.h"
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "paramfile/onekeypage.h"
 #include "paramfile/paramfile.h"
 #include "protocol/sdoclient.h"

@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "app/settingsfile.h"
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "canbus/canworker.h"
 #include "pages/basicparampage.h"
 #include "pages/iopage.h"

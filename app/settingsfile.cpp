@@ -1,6 +1,6 @@
 #include "app/settingsfile.h"
 
-#include "app/savefile.h"
+#include "base/savefile.h"
 #include "paramfile/paramxml.h"
 
 #include <QDebug>

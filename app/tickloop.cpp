@@ -4,7 +4,7 @@
 
 #include "app/mainwindow.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 

@@ -1,6 +1,6 @@
 #include "pages/modecontrolpage.h"
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
 #include "ui_mainwindow.h"
 

@@ -1,6 +1,6 @@
 #include "pages/statusmonitor.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "pages/pagejobstate.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"

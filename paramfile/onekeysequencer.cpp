@@ -1,6 +1,6 @@
 #include "paramfile/onekeysequencer.h"
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
 
 #include <QDebug>

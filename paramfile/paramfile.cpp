@@ -1,7 +1,7 @@
 #include "paramfile/paramfile.h"
 
-#include "app/messageboxes.h"
-#include "app/savefile.h"
+#include "widgets/messageboxes.h"
+#include "base/savefile.h"
 #include "pages/basicparampage.h"
 #include "pages/iopage.h"
 #include "pages/modecontrolpage.h"

@@ -1,6 +1,6 @@
 #include "protocol/framecodec.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "protocol/sdoclient.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 
 #include <atomic>

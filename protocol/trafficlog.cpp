@@ -1,8 +1,8 @@
 #include "protocol/trafficlog.h"
 
-#include "app/messageboxes.h"
-#include "app/savefile.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/savefile.h"
+#include "base/tickcounter.h"
 
 #include <QCheckBox>
 #include <QDebug>

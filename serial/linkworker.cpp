@@ -1,6 +1,6 @@
 #include "serial/linkworker.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/sdoclient.h"
 
 #include <QCoreApplication>

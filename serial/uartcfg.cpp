@@ -2,7 +2,7 @@
 
 #include "ui_uartcfg.h"
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "canbus/canlinkform.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The window as the user first sees it, and its reactions to the serial side.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 #include "serial/uartcfg.h"

@@ -2,7 +2,7 @@
 // allocate.  Counts every operator new while handleTimeout runs.
 
 #include "app/mainwindow.h"
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 
 #include <QTimer>
 #include <QtTest>

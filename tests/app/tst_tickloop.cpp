@@ -2,7 +2,7 @@
 // connection label's 101-tick rhythm.
 
 #include "app/mainwindow.h"
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/harness.h"
 

@@ -2,7 +2,7 @@
 // changing its worker with the kind of link it is given.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "serial/linkworker.h"
 #include "serial/uartcfg.h"
 

@@ -3,7 +3,7 @@
 // window's own tick loop and CAN worker.  Saves build/screens/virtualcan.png.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "pages/basicparampage.h"
 #include "serial/linkworker.h"
 #include "tests/support/canbuspeer.h"

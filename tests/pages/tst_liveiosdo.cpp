@@ -3,7 +3,7 @@
 // filled tabs to build/screens/.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "tests/support/drivesimprocess.h"
 #include "tests/support/eventwait.h"
 

@@ -3,7 +3,7 @@
 // sees to build/screens/ along the way.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "pages/basicparampage.h"
 #include "pages/modecontrolpage.h"
 #include "serial/uartwork.h"

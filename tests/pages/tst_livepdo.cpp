@@ -3,7 +3,7 @@
 // to build/screens/pdo-page.png.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "pages/pdopage.h"
 #include "tests/support/drivesimprocess.h"
 #include "tests/support/eventwait.h"

@@ -4,7 +4,7 @@
 // build/screens/.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "pages/programpage.h"
 #include "tests/support/drivesimprocess.h"
 #include "tests/support/eventwait.h"

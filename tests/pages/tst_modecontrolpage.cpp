@@ -1,8 +1,8 @@
 // Page 2 against the virtual drive: the frames of every motion command, the
 // waits for target reached, stop requests, and the parameter jobs.
 
-#include "app/messageboxes.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/tickcounter.h"
 #include "pages/modecontrolpage.h"
 #include "tests/support/harness.h"
 

@@ -1,7 +1,7 @@
 // The live status rotation against the virtual drive, and what the status
 // tabs show for given values.
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "pages/statuspanel.h"
 #include "tests/support/harness.h"
 

@@ -5,7 +5,7 @@
 // after the read to build/screens/onekey-read.png.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "pages/basicparampage.h"
 #include "pages/iopage.h"
 #include "pages/modecontrolpage.h"

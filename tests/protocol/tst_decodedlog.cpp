@@ -3,8 +3,8 @@
 // surrounded by other bytes, and what unchecking and saving give.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/tickcounter.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>

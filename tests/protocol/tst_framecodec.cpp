@@ -1,7 +1,7 @@
 // Serial CAN framing: exact bytes out, and which bursts in are taken.
 
 #include "app/mainwindow.h"
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/recordingsink.h"

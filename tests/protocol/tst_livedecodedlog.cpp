@@ -4,7 +4,7 @@
 // build/screens/decoded-log.png.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "tests/support/drivesimprocess.h"
 #include "tests/support/eventwait.h"
 

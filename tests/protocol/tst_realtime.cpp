@@ -2,7 +2,7 @@
 // thread and a real pseudo-terminal with the virtual drive on the far side.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/drivepeer.h"
 #include "tests/support/eventwait.h"

@@ -1,7 +1,7 @@
 // The SDO engine: one request at a time, three transmissions, time-outs,
 // and what each answer does to the result.
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/recordingsink.h"

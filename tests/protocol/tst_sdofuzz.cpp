@@ -2,7 +2,7 @@
 // write outside its buffer, nor leave its state outside its range.  Built with
 // AddressSanitizer + UBSan by `scripts/test --asan`.
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/recordingsink.h"

@@ -5,7 +5,7 @@
 // ThreadSanitizer this proves the sharing is race-free; in every build it
 // checks that a confirmed result always belongs to one answer.
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 

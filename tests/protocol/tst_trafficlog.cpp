@@ -2,8 +2,8 @@
 // rule, clear and save.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/tickcounter.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // unplug, close, bursts, and a prompt shutdown with the port open.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
-#include "app/tickcounter.h"
+#include "widgets/messageboxes.h"
+#include "base/tickcounter.h"
 #include "protocol/sdoclient.h"
 #include "serial/uartwork.h"
 #include "tests/support/pty.h"

@@ -1,6 +1,6 @@
 // The serial settings dialog: baud entry and its checks, port list, confirm and cancel.
 
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "serial/uartcfg.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "tests/support/harness.h"
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 #include "protocol/sdoclient.h"
 

@@ -7,7 +7,7 @@
 // SdoClient::poll once per tick: thousands of ticks take milliseconds.
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "sim/virtualdrive.h"
 
 #include <QByteArray>

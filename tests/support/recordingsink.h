@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the window at the end of the frame encoder: keeps every frame.
 
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "protocol/framecodec.h"
 
 #include <QByteArray>

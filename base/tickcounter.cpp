@@ -1,4 +1,4 @@
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 
 #include <QElapsedTimer>
 

@@ -7,7 +7,7 @@
 //   build/bin/bench_statusloop [seconds]      (default 12; run headless with QT_QPA_PLATFORM=offscreen)
 
 #include "app/mainwindow.h"
-#include "app/tickcounter.h"
+#include "base/tickcounter.h"
 #include "serial/uartwork.h"
 
 #include <QApplication>

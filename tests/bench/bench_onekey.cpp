@@ -6,7 +6,7 @@
 //   build/bin/bench_onekey [runs]      (default 3 of each; headless: QT_QPA_PLATFORM=offscreen)
 
 #include "app/mainwindow.h"
-#include "app/messageboxes.h"
+#include "widgets/messageboxes.h"
 #include "paramfile/onekeypage.h"
 
 #include <QApplication>
