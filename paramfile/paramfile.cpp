@@ -7,11 +7,13 @@
 #include "pages/modecontrolpage.h"
 #include "pages/pdopage.h"
 #include "pages/programpage.h"
+#include "paramfile/dcffile.h"
 #include "paramfile/onekeypage.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 const ParamFilePage paramFilePages[kParamFilePageCount] = {
     {"page1_base_param", 19}, {"page2_run_test", 16}, {"page3_io", 16},     {"page4_PDO", 44},
@@ -28,6 +30,9 @@ const uint8_t kTpdoSubs[3] = {2, 3, 5};
 const uint8_t kStepFieldBits[13] = {0, 8, 8, 16, 16, 32, 32, 32, 32, 16, 16, 16, 16};
 
 bool fits(uint32_t value, int bits) { return bits >= 32 || value < (uint32_t(1) << bits); }
+
+// Object 0x2009's items, in kbit/s.
+const int kBitRates[6] = {50, 100, 125, 250, 500, 1000};
 
 QStringList pageNames()
 {
@@ -185,20 +190,61 @@ QByteArray ParamFile::exportDocument() const
     return ParamXml::write(pages);
 }
 
+QByteArray ParamFile::exportDcfDocument(const QString &fileName, const QDateTime &written) const
+{
+    Dcf::Content content;
+    content.nodeId = m_node();
+    content.fileName = QFileInfo(fileName).fileName();
+    content.written = written;
+    const uint32_t rate = m_pages.basic.basicParamValue(1, 6);  // 0x2009
+    content.baudrateKbit = rate < 6 ? kBitRates[rate] : 0;
+    // Every value through the XML file's own entries, so both files carry the same.
+    QHash<uint32_t, uint32_t> values;
+    for (int p = 1; p <= kParamFilePageCount; ++p) {
+        for (int n = 1; n <= paramFilePages[p - 1].entries; ++n) {
+            const ParamEntry e = paramFileEntry(p, n);
+            if (e.index != 0 && e.index != 0x2000)
+                values.insert((uint32_t(e.index) << 8) | e.subIndex, e.value);
+        }
+    }
+    content.valueOf = [&values](uint16_t index, uint8_t subIndex, uint32_t &value) {
+        const auto it = values.constFind((uint32_t(index) << 8) | subIndex);
+        if (it == values.constEnd())
+            return false;
+        value = it.value();
+        return true;
+    };
+    return Dcf::write(content);
+}
+
+bool ParamFile::isDcfName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return suffix == QLatin1String("dcf") || suffix == QLatin1String("eds");
+}
+
 // ---- export and import ------------------------------------------------------------
 
 void ParamFile::exportParamFile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save As"), QStringLiteral("./"),
-                                                          QObject::tr("xml File(*.xml)"));
-    if (!fileName.isEmpty())
-        exportToFile(fileName);
+    const QString xmlFilter = QObject::tr("xml File(*.xml)");
+    const QString dcfFilter = QObject::tr("DCF File(*.dcf)");
+    QString chosen;
+    QString fileName = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save As"), QStringLiteral("./"),
+                                                    xmlFilter + QStringLiteral(";;") + dcfFilter, &chosen);
+    if (fileName.isEmpty())
+        return;
+    // A typed name's own extension decides; a name without one takes the filter's.
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += chosen == dcfFilter ? QStringLiteral(".dcf") : QStringLiteral(".xml");
+    exportToFile(fileName);
 }
 
 bool ParamFile::importParamFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(nullptr, QObject::tr("Read As"), QStringLiteral("./"),
-                                                          QObject::tr("xml File(*.xml)"));
+    const QString filters = QObject::tr("xml File(*.xml)") + QStringLiteral(";;") + QObject::tr("DCF File(*.dcf)")
+        + QStringLiteral(";;") + QObject::tr("EDS File(*.eds)");
+    const QString fileName = QFileDialog::getOpenFileName(nullptr, QObject::tr("Read As"), QStringLiteral("./"), filters);
     if (fileName.isEmpty())
         return false;
     return importFromFile(fileName).succeeded();
@@ -210,7 +256,8 @@ ParamFileResult ParamFile::exportToFile(const QString &fileName)
              << "\r\n";
     qDebug() << "WriteXml: 2"
              << "\r\n";
-    const QByteArray document = exportDocument();
+    const QByteArray document =
+        isDcfName(fileName) ? exportDcfDocument(fileName, QDateTime::currentDateTime()) : exportDocument();
     qDebug() << "WriteXml: 4"
              << "\r\n";
     ParamFileResult result;
@@ -234,9 +281,9 @@ ParamFileResult ParamFile::importFromFile(const QString &fileName)
         result.outcome = ParamFileResult::Outcome::CannotOpen;
         return result;
     }
-    const QByteArray xml = file.readAll();
+    const QByteArray bytes = file.readAll();
     file.close();
-    return importDocument(xml);
+    return isDcfName(fileName) ? importDcfDocument(bytes) : importDocument(bytes);
 }
 
 ParamFileResult ParamFile::importDocument(const QByteArray &xml)
@@ -257,5 +304,42 @@ ParamFileResult ParamFile::importDocument(const QByteArray &xml)
     }
     if (result.skipped > 0)
         MessageBoxes::information(QStringLiteral("错误提示"), tr("%1 项参数无效，已跳过").arg(result.skipped));
+    return result;
+}
+
+ParamFileResult ParamFile::importDcfDocument(const QByteArray &dcf, bool boxes)
+{
+    ParamFileResult result;
+    const Dcf::ReadResult read = Dcf::read(dcf, m_node());
+    if (!read.usable) {
+        result.outcome = ParamFileResult::Outcome::NotWellFormed;
+        result.problem = tr("第 %1 行：%2").arg(QString::number(read.fault.line), read.fault.text);
+        if (boxes)
+            MessageBoxes::information(QStringLiteral("错误提示"), tr("DCF 文件错误，%1").arg(result.problem));
+        return result;
+    }
+    result.skipped = read.damaged;
+    Dcf::Problem first = read.firstDamaged;
+    for (const Dcf::Value &v : read.values) {
+        // The reader has checked the value against the object's type; a page
+        // refuses it only where its field is narrower.
+        if (setParamByObject(v.index, v.subIndex, v.value) != SetResult::Invalid)
+            continue;
+        if (result.skipped++ == 0 || v.line < first.line)
+            first = Dcf::Problem{v.line, tr("数值 %1 超出 %2 的范围").arg(QString::number(v.value),
+                                                 QStringLiteral("%1:%2").arg(v.index, 4, 16, QLatin1Char('0')).arg(v.subIndex))};
+    }
+    result.notHeld = read.notHeld;
+    result.pagesFound = kParamFilePageCount;
+    if (result.skipped > 0)
+        result.problem = tr("第 %1 行：%2").arg(QString::number(first.line), first.text);
+    if (!boxes || (result.skipped == 0 && result.notHeld == 0))
+        return result;
+    QStringList lines;
+    if (result.skipped > 0)
+        lines << tr("%1 项参数无效，已跳过（第一项：%2）").arg(QString::number(result.skipped), result.problem);
+    if (result.notHeld > 0)
+        lines << tr("%1 个对象不在页面中，已跳过").arg(result.notHeld);
+    MessageBoxes::information(result.skipped > 0 ? QStringLiteral("错误提示") : tr("导入参数"), lines.join(QLatin1Char('\n')));
     return result;
 }

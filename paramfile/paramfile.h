@@ -6,8 +6,10 @@
 #include "paramfile/paramxml.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class BasicParamPage;
 class ModeControlPage;
@@ -29,6 +31,10 @@ struct ParamFileResult {
     Outcome outcome = Outcome::Done;
     int skipped = 0;  // import: entries left out because they were damaged
     int pagesFound = 0;  // import: page elements read, each at its own position, from the first on
+    // DCF import: writable objects the pages do not hold (skipped), and the
+    // first fault or skipped entry in words, with its line.
+    int notHeld = 0;
+    QString problem;
     bool succeeded() const { return outcome == Outcome::Done; }
 };
 
@@ -56,6 +62,13 @@ public:
 
     // The document an export writes.
     QByteArray exportDocument() const;
+    // The same values as a DCF: the drive objects only (the step program and
+    // the one-key choices are no drive objects), NodeID from the node source.
+    QByteArray exportDcfDocument(const QString &fileName, const QDateTime &written) const;
+    // The node the values belong to: the DCF's NodeID, and $NODEID in a file that has none.
+    void setNodeSource(std::function<int()> node) { m_node = std::move(node); }
+    // .dcf and .eds files are device description files; everything else is XML.
+    static bool isDcfName(const QString &fileName);
 
     // The buttons: a file dialog, then the functions below.
     void exportParamFile();
@@ -66,7 +79,13 @@ public:
     ParamFileResult importFromFile(const QString &fileName);
     // The import without a file (the document's bytes); shows the same boxes.
     ParamFileResult importDocument(const QByteArray &xml);
+    // A DCF or EDS: a file that is not a well-formed INI, or no device
+    // description, changes nothing ("DCF 文件错误" with the line); entries
+    // the pages cannot take are skipped and counted, as in the XML import.
+    // `boxes` false leaves the reporting to the caller.
+    ParamFileResult importDcfDocument(const QByteArray &dcf, bool boxes = true);
 
 private:
     Pages m_pages;
+    std::function<int()> m_node = [] { return 1; };
 };

@@ -1323,6 +1323,30 @@
         <source>%1 项参数无效，已跳过</source>
         <translation>%1 invalid entries were skipped</translation>
     </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>DCF 文件错误，%1</source>
+        <translation>DCF file error, %1</translation>
+    </message>
+    <message>
+        <source>数值 %1 超出 %2 的范围</source>
+        <translation>value %1 is outside the range of %2</translation>
+    </message>
+    <message>
+        <source>%1 项参数无效，已跳过（第一项：%2）</source>
+        <translation>%1 invalid entries were skipped (the first: %2)</translation>
+    </message>
+    <message>
+        <source>%1 个对象不在页面中，已跳过</source>
+        <translation>%1 objects the pages do not hold were skipped</translation>
+    </message>
+    <message>
+        <source>导入参数</source>
+        <translation>Import Parameters</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -1337,6 +1361,14 @@
     <message>
         <source>xml File(*.xml)</source>
         <translation>xml File(*.xml)</translation>
+    </message>
+    <message>
+        <source>DCF File(*.dcf)</source>
+        <translation>DCF File(*.dcf)</translation>
+    </message>
+    <message>
+        <source>EDS File(*.eds)</source>
+        <translation>EDS File(*.eds)</translation>
     </message>
 </context>
 <context>
@@ -1376,6 +1408,223 @@
     <message>
         <source>未知状态</source>
         <translation>Unknown state</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>不是文本：控制字符 0x%1</source>
+        <translation>not text: control character 0x%1</translation>
+    </message>
+    <message>
+        <source>节名缺少“]”</source>
+        <translation>a section name without its ']'</translation>
+    </message>
+    <message>
+        <source>“]”之后还有内容</source>
+        <translation>text after a section name's ']'</translation>
+    </message>
+    <message>
+        <source>节名为空</source>
+        <translation>an empty section name</translation>
+    </message>
+    <message>
+        <source>重复的节 [%1]（第 %2 行已有）</source>
+        <translation>duplicate section [%1] (first at line %2)</translation>
+    </message>
+    <message>
+        <source>既不是节也不是“键=值”</source>
+        <translation>neither a section nor a key=value line</translation>
+    </message>
+    <message>
+        <source>第一个节之前的条目</source>
+        <translation>an entry before the first section</translation>
+    </message>
+    <message>
+        <source>键为空</source>
+        <translation>an empty key</translation>
+    </message>
+    <message>
+        <source>[%1] 中重复的键 %2（第 %3 行已有）</source>
+        <translation>duplicate key %2 in [%1] (first at line %3)</translation>
+    </message>
+</context>
+<context>
+    <name>DcfFile</name>
+    <message>
+        <source>NodeID “%1”不是 1 到 127 的节点号</source>
+        <translation>NodeID &quot;%1&quot; is no node number from 1 to 127</translation>
+    </message>
+    <message>
+        <source>[%1] 的 SupportedObjects 不是对象个数</source>
+        <translation>SupportedObjects of [%1] is not a number of objects</translation>
+    </message>
+    <message>
+        <source>[%1] 缺少第 %2 项</source>
+        <translation>[%1] lacks entry %2</translation>
+    </message>
+    <message>
+        <source>[%1] 第 %2 项“%3”不是对象索引</source>
+        <translation>entry %2 of [%1], &quot;%3&quot;, is not an object index</translation>
+    </message>
+    <message>
+        <source>对象 %1 已列出，但没有它的节</source>
+        <translation>object %1 is listed but has no section</translation>
+    </message>
+    <message>
+        <source>[%1] 是 %2 的第二个节（第 %3 行已有）</source>
+        <translation>[%1] is a second section for %2 (first at line %3)</translation>
+    </message>
+    <message>
+        <source>[%1] 没有 ParameterValue 或 DefaultValue</source>
+        <translation>[%1] has no ParameterValue or DefaultValue</translation>
+    </message>
+    <message>
+        <source>[%1] 的 DataType %2 不是整数类型</source>
+        <translation>DataType %2 of [%1] is not an integer type</translation>
+    </message>
+    <message>
+        <source>[%1] 的 %2“%3”不是数值</source>
+        <translation>%2 &quot;%3&quot; of [%1] is not a number</translation>
+    </message>
+    <message>
+        <source>[%1] 的 %2 %3 超出其 DataType 的范围</source>
+        <translation>%2 %3 of [%1] is outside its DataType</translation>
+    </message>
+    <message>
+        <source>[%1] 的 %2 %3 超出对象 %4 的范围</source>
+        <translation>%2 %3 of [%1] is outside the range of object %4</translation>
+    </message>
+    <message>
+        <source>没有 [DeviceInfo] 节：不是 DCF 或 EDS 文件</source>
+        <translation>no [DeviceInfo] section: not a DCF or EDS file</translation>
+    </message>
+    <message>
+        <source>没有对象列表（[MandatoryObjects]、[OptionalObjects]、[ManufacturerObjects]）</source>
+        <translation>no object list ([MandatoryObjects], [OptionalObjects], [ManufacturerObjects])</translation>
+    </message>
+</context>
+<context>
+    <name>DriveObjects</name>
+    <message>
+        <source>%1-%2-映射数量</source>
+        <translation>%1 %2 number of mapped objects</translation>
+    </message>
+    <message>
+        <source>%1-%2-映射%3</source>
+        <translation>%1 %2 mapping %3</translation>
+    </message>
+    <message>
+        <source>最大子索引</source>
+        <translation>Highest sub-index supported</translation>
+    </message>
+    <message>
+        <source>TPDO-%1-传输类型</source>
+        <translation>TPDO %1 transmission type</translation>
+    </message>
+    <message>
+        <source>TPDO-%1-禁止时间</source>
+        <translation>TPDO %1 inhibit time</translation>
+    </message>
+    <message>
+        <source>TPDO-%1-事件定时器</source>
+        <translation>TPDO %1 event timer</translation>
+    </message>
+    <message>
+        <source>驱动器节点号</source>
+        <translation>Drive node number</translation>
+    </message>
+    <message>
+        <source>电流设置 0.1A</source>
+        <translation>Phase current 0.1 A</translation>
+    </message>
+    <message>
+        <source>细分设置</source>
+        <translation>Microstep setting</translation>
+    </message>
+    <message>
+        <source>锁机电流</source>
+        <translation>Standstill current</translation>
+    </message>
+    <message>
+        <source>设置驱动器节点号</source>
+        <translation>Node number setting</translation>
+    </message>
+    <message>
+        <source>设置通讯波特率</source>
+        <translation>CAN bit rate</translation>
+    </message>
+    <message>
+        <source>超程停车方式</source>
+        <translation>Limit stop mode</translation>
+    </message>
+    <message>
+        <source>控制方式</source>
+        <translation>Control source</translation>
+    </message>
+    <message>
+        <source>参数是否更新到EEPROM</source>
+        <translation>EEPROM update</translation>
+    </message>
+    <message>
+        <source>起始速度</source>
+        <translation>Start speed</translation>
+    </message>
+    <message>
+        <source>端子配置 %1</source>
+        <translation>Terminal %1</translation>
+    </message>
+    <message>
+        <source>电流环比例系数</source>
+        <translation>Current loop proportional</translation>
+    </message>
+    <message>
+        <source>电流环积分增益</source>
+        <translation>Current loop integral</translation>
+    </message>
+    <message>
+        <source>运行模式</source>
+        <translation>Modes of operation</translation>
+    </message>
+    <message>
+        <source>脉冲位置</source>
+        <translation>Target position</translation>
+    </message>
+    <message>
+        <source>回零补偿值</source>
+        <translation>Home offset</translation>
+    </message>
+    <message>
+        <source>位置模式运行速度</source>
+        <translation>Profile velocity</translation>
+    </message>
+    <message>
+        <source>加速时间</source>
+        <translation>Profile acceleration</translation>
+    </message>
+    <message>
+        <source>减速时间</source>
+        <translation>Profile deceleration</translation>
+    </message>
+    <message>
+        <source>回零模式</source>
+        <translation>Homing method</translation>
+    </message>
+    <message>
+        <source>回零速度</source>
+        <translation>Speed during search for switch</translation>
+    </message>
+    <message>
+        <source>查询速度</source>
+        <translation>Speed during search for zero</translation>
+    </message>
+    <message>
+        <source>回零加减速时间</source>
+        <translation>Homing acceleration</translation>
+    </message>
+    <message>
+        <source>速度模式运行速度</source>
+        <translation>Target velocity</translation>
     </message>
 </context>
 </TS>
