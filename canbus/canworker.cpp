@@ -6,6 +6,7 @@
 #include <QCanBus>
 #include <QDebug>
 #include <QTimer>
+#include <cstring>
 
 namespace {
 // Used where the device gives no text of its own.  Like the serial errors
@@ -18,6 +19,18 @@ const char *const kBusOff = "CAN总线关闭!";         // the controller went b
 QString textOr(const QString &text, const char *fallback)
 {
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+LoggedFrame loggedFrame(const QCanBusFrame &frame, bool received)
+{
+    LoggedFrame f;
+    f.id = frame.frameId();
+    f.extended = frame.hasExtendedFrameFormat();
+    f.received = received;
+    const QByteArray payload = frame.payload();
+    f.length = uint8_t(qMin(payload.size(), 8));
+    std::memcpy(f.data, payload.constData(), f.length);
+    return f;
 }
 } // namespace
 
@@ -173,7 +186,8 @@ void CanWorker::writeData(QByteArray data)
     for (const QCanBusFrame &frame : frames) {
         if (!m_device)
             break;  // a failed write closed the link
-        m_device->writeFrame(frame);
+        if (m_device->writeFrame(frame))
+            logFrame(loggedFrame(frame, false));
     }
 }
 
@@ -196,6 +210,7 @@ void CanWorker::framesReceived()
         const QByteArray bytes = CanFrames::toSerialBytes(frame);
         if (bytes.isEmpty())
             continue;
+        logFrame(loggedFrame(frame, true));
         forLog.append(bytes);
         if (CanFrames::isSdoAnswer(frame)) {
             SdoClient::feedReceived(bytes.constData(), bytes.size());

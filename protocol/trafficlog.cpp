@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QTextCursor>
@@ -264,25 +265,48 @@ void TrafficLog::dropOldestText()
 
 void TrafficLog::clear()
 {
+    m_frames.clear();
     m_view->clear();
     m_pending.resize(0);
     m_rxLineOpen = false;
     qDebug() << "on_BtnClear_clicked" << "\r\n";
 }
 
+QStringList TrafficLog::saveFilters()
+{
+    return {tr("Text File(*.txt)"), tr("candump 日志(*.log)"), tr("Vector ASC 日志(*.asc)"), tr("PEAK TRC 日志(*.trc)")};
+}
+
 void TrafficLog::saveToFile(QWidget *parent)
 {
-    const QString fileName =
-        QFileDialog::getSaveFileName(parent, tr("Save As"), QStringLiteral("./"), tr("Text File(*.txt)"));
-    if (fileName.isEmpty())
-        return;
-    writeToFile(fileName);
+    const QStringList filters = saveFilters();
+    QString chosen;
+    const QString fileName = QFileDialog::getSaveFileName(parent, tr("Save As"), QStringLiteral("./"),
+                                                          filters.join(QStringLiteral(";;")), &chosen);
+    if (!fileName.isEmpty())
+        saveAs(fileName, chosen);
+}
+
+QString TrafficLog::saveAs(QString fileName, const QString &chosenFilter)
+{
+    // The typed name's extension decides; a name without a known one gets the chosen filter's.
+    const auto byFilter = CanLog::Format(qMax(0, saveFilters().indexOf(chosenFilter)));
+    const CanLog::Format format = CanLog::formatOfName(fileName, byFilter);
+    if (!CanLog::hasLogExtension(fileName))
+        fileName += CanLog::extensionOf(format);
+    return writeToFile(fileName, format) ? fileName : QString();
 }
 
 bool TrafficLog::writeToFile(const QString &fileName)
 {
+    return writeToFile(fileName, CanLog::Format::Text);
+}
+
+bool TrafficLog::writeToFile(const QString &fileName, CanLog::Format format)
+{
     // UTF-8 on every platform, as the marks and received text need it.
-    if (!saveFileAtomically(fileName, text().toUtf8(), QIODevice::Text)) {
+    const QByteArray bytes = format == CanLog::Format::Text ? text().toUtf8() : CanLog::write(format, m_frames, m_channel);
+    if (!saveFileAtomically(fileName, bytes, format == CanLog::Format::Text ? QIODevice::Text : QIODevice::NotOpen)) {
         MessageBoxes::warning(tr("Error"), tr("File to open file!"));
         return false;
     }

@@ -8,6 +8,8 @@
 // With the decode box checked every frame gets a line of its own, followed by
 // its meaning, and an SDO answer by its round trip from the request it answers.
 
+#include "protocol/canlog.h"
+#include "protocol/framelog.h"
 #include "protocol/sdodecoder.h"
 
 #include <QByteArray>
@@ -41,11 +43,25 @@ public:
     // New text reaches the view within 100 ms; these put it there at once.
     void flush();
     QString text();
+    // The window's text and the frames kept for the log files.
     void clear();
-    // Asks for a file and writes the plain text of the log into it; `parent` only centres the dialog.
+    // Frames as the link worker stamped them (sent and received), kept apart
+    // from the text, which a transmitted frame may clear.
+    void recordFrames(const QVector<LoggedFrame> &frames) { m_frames.append(frames); }
+    const FrameStore &frames() const { return m_frames; }
+    // The interface name candump logs carry (the CAN interface's, or can0).
+    void setChannelName(const QString &name) { m_channel = name; }
+    // Asks for a file and writes the log into it: the plain text, or the
+    // frames as a candump, ASC or TRC log, as the typed name's extension or
+    // else the chosen filter says; `parent` only centres the dialog.
     void saveToFile(QWidget *parent);
     // The part of saveToFile after the dialog: false (and the error box) when the file cannot be written.
     bool writeToFile(const QString &fileName);
+    bool writeToFile(const QString &fileName, CanLog::Format format);
+    // The part of saveToFile after the dialog: the typed name and the filter chosen.  Returns the name written.
+    QString saveAs(QString fileName, const QString &chosenFilter);
+    // The save dialog's filters, in the order of CanLog::Format.
+    static QStringList saveFilters();
 
     static QString hexText(const QByteArray &bytes);
 
@@ -75,4 +91,7 @@ private:
     bool m_rxLineOpen = false;             // the last line is such a frame's start
     QVector<quint32> m_receiveTimes;
     QHash<uint32_t, uint32_t> m_requestTicks;  // objectKey -> tick of its request's line
+
+    FrameStore m_frames;
+    QString m_channel = QStringLiteral("can0");
 };

@@ -15,11 +15,13 @@ constexpr int kQuietMs = 30;
 // many bytes have piled up.
 constexpr uint32_t kLogEveryTicks = 100;
 constexpr int kMaxCollected = 8192;
+constexpr int kMaxFrames = 4096;
 } // namespace
 
 LinkWorker::LinkWorker(const QString &threadName)
 {
     registerComcfgType();
+    registerFrameLogTypes();
     m_thread = new QThread;
     m_thread->setObjectName(threadName);
     m_quietTimer = new QTimer;
@@ -98,6 +100,7 @@ void LinkWorker::teardown()
     releaseLink();
     m_collected.clear();
     m_collectedTimes.clear();
+    m_frames.clear();
     // Hand the worker back so that its owner can delete it once the thread has ended.
     moveToThread(m_home.load(std::memory_order_acquire));
     m_thread->quit();
@@ -178,10 +181,46 @@ void LinkWorker::collectForLog(const QByteArray &bytes)
 
 void LinkWorker::rec_timer_over_process()
 {
-    if (m_collected.isEmpty())
-        return;
     m_quietTimer->stop();
-    flushToLog();
+    if (!m_collected.isEmpty())
+        flushToLog();
+    else
+        flushFrames();
+}
+
+void LinkWorker::logSerialBytes(const QByteArray &bytes, bool received)
+{
+    if (bytes.isEmpty())
+        return;
+    const int before = m_frames.count();
+    m_frames.addSerialBytes(bytes, received, FrameClock::nowUs());
+    if (m_frames.count() > before)
+        framesAdded();
+}
+
+void LinkWorker::logFrame(LoggedFrame frame)
+{
+    frame.timeUs = FrameClock::nowUs();
+    m_frames.add(frame);
+    framesAdded();
+}
+
+void LinkWorker::framesAdded()
+{
+    if (!m_quietTimer)
+        return;
+    if (m_frames.count() == 1)
+        m_framesSince = TickCounter::now();
+    if (m_frames.count() >= kMaxFrames || TickCounter::elapsed(m_framesSince, kLogEveryTicks))
+        flushFrames();
+    else if (!m_quietTimer->isActive())
+        m_quietTimer->start(kQuietMs);
+}
+
+void LinkWorker::flushFrames()
+{
+    if (!m_frames.isEmpty())
+        emit framesLogged(m_frames.take());
 }
 
 void LinkWorker::flushToLog()
@@ -194,4 +233,5 @@ void LinkWorker::flushToLog()
     emit receiveTimes(times);
     emit readyread(m_collected);
     m_collected.clear();
+    flushFrames();
 }

@@ -7,6 +7,7 @@
 // shutdown with a time limit.  The window talks to a worker only through
 // queued signals.
 
+#include "protocol/framelog.h"
 #include "serial/comcfg.h"
 
 #include <QByteArray>
@@ -44,6 +45,10 @@ signals:
     void receiveTimes(QVector<quint32> endsAndTicks);
     void readyread(QByteArray data);
     void errOccurred(QString text);
+    // Every frame written and read, stamped when its bytes were, in batches:
+    // with the received bytes for the log, at the latest 30 ms after the last
+    // frame and at least every 100 ticks.
+    void framesLogged(QVector<LoggedFrame> frames);
 
 public slots:
     // Applies the configuration last staged (or `cfg` when nothing was staged: a direct call).
@@ -74,6 +79,10 @@ protected:
     // At shutdown, in the worker's thread: close the link (reporting
     // openError(false) if it was open) and release its device.
     virtual void releaseLink() = 0;
+    // The frames in bytes of the serial framing just written or read, stamped now.
+    void logSerialBytes(const QByteArray &bytes, bool received);
+    // One frame just written or read, stamped now.
+    void logFrame(LoggedFrame frame);
 
 private slots:
     void rec_timer_over_process();
@@ -84,6 +93,8 @@ private slots:
 
 private:
     void flushToLog();
+    void flushFrames();
+    void framesAdded();
     static void requestPlaced(void *worker);
 
     QThread *m_thread = nullptr;
@@ -92,6 +103,8 @@ private:
     QByteArray m_collected;
     uint32_t m_collectedSince = 0;           // tick of the oldest byte in m_collected
     QVector<quint32> m_collectedTimes;       // see receiveTimes
+    FrameRecorder m_frames;                  // see framesLogged
+    uint32_t m_framesSince = 0;              // tick of the oldest frame in m_frames
     bool m_cycling = false;                  // the link was opened once: the engine is stepped from here on
     std::atomic<long> m_cycles{0};
     std::atomic<QThread *> m_home{nullptr};  // where the worker goes back to at shutdown

@@ -49,8 +49,8 @@ void uartWork::stopThread()
 
 void uartWork::writeData(QByteArray data)
 {
-    if (m_port && m_port->isOpen() && !data.isEmpty())
-        m_port->write(data);
+    if (m_port && m_port->isOpen() && !data.isEmpty() && m_port->write(data) == data.size())
+        logSerialBytes(data, false);
 }
 
 void uartWork::closePort()
@@ -103,6 +103,7 @@ void uartWork::readyRead()
     const QByteArray bytes = m_port->readAll();
     if (bytes.isEmpty())
         return;
+    logSerialBytes(bytes, true);
     SdoClient::feedReceived(bytes.constData(), bytes.size());
     // An answer moves the engine on at its next step (before its time-out
     // would wipe it), and a partial frame needs its 5-tick check.

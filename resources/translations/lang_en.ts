@@ -501,6 +501,18 @@
         <source>Successfully save the file!</source>
         <translation>Successfully save the file!</translation>
     </message>
+    <message>
+        <source>candump 日志(*.log)</source>
+        <translation>candump Log(*.log)</translation>
+    </message>
+    <message>
+        <source>Vector ASC 日志(*.asc)</source>
+        <translation>Vector ASC Log(*.asc)</translation>
+    </message>
+    <message>
+        <source>PEAK TRC 日志(*.trc)</source>
+        <translation>PEAK TRC Log(*.trc)</translation>
+    </message>
 </context>
 <context>
     <name>BasicParamPage</name>
