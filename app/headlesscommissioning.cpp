@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "widgets/messageboxes.h"
+#include "paramfile/driveobjects.h"
 #include "paramfile/onekeypage.h"
 #include "paramfile/paramfile.h"
 #include "protocol/sdoclient.h"
@@ -53,6 +54,7 @@ const EnglishText kEnglish[] = {
     {"读数据错误!", "read error"},
     {"串口已拔出!", "the serial port was unplugged"},
     {"发生未知错误!", "unknown error"},
+    {"与驱动器比较，读错误", "comparison with the drive, read error"},
 };
 
 QString englishFor(const QString &text)
@@ -70,6 +72,15 @@ void writeLine(const QString &text)
     std::fflush(stderr);
 }
 
+// The differences a comparison finds: what a script reads.
+void writeOut(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+const char kNodePlaceholder[] = "{node}";
+
 // Stderr carries the run's own lines; the tool's diagnostic lines are left out.
 QtMessageHandler g_previousHandler = nullptr;
 void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -85,6 +96,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 HeadlessCommissioning::HeadlessCommissioning(const HeadlessOptions &options)
     : m_options(options)
 {
+    if (m_options.nodes.isEmpty())
+        m_options.nodes = {1};
 }
 
 HeadlessCommissioning::~HeadlessCommissioning() = default;
@@ -92,8 +105,13 @@ HeadlessCommissioning::~HeadlessCommissioning() = default;
 bool HeadlessCommissioning::requested(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
+        // A list of nodes too: it goes with a run without a window, or is refused without a display.
+        const char *node = std::strncmp(argv[i], "--node=", 7) == 0 ? argv[i] + 7
+                           : (std::strcmp(argv[i], "--node") == 0 && i + 1 < argc) ? argv[i + 1] : nullptr;
+        if (node && (std::strchr(node, ',') || std::strchr(node, '-')))
+            return true;
         // --groups and --store too: without a display their misuse is still reported, not a crash.
-        for (const char *option : {"--read-config", "--write-config", "--groups", "--store"}) {
+        for (const char *option : {"--read-config", "--write-config", "--verify-config", "--groups", "--store"}) {
             const std::size_t n = std::strlen(option);
             if (std::strncmp(argv[i], option, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '='))
                 return true;
@@ -123,21 +141,65 @@ bool HeadlessCommissioning::parseGroups(const QString &list, uint8_t &groups, QS
     return true;
 }
 
+bool HeadlessCommissioning::parseNodeList(const QString &list, QVector<int> &nodes, QString &error)
+{
+    nodes.clear();
+    auto number = [](const QString &text, int &n) {
+        bool ok = false;
+        n = text.trimmed().toInt(&ok, 10);
+        return ok && !text.trimmed().startsWith(QLatin1Char('+')) && n >= 1 && n <= 127;
+    };
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        const int dash = item.indexOf(QLatin1Char('-'));
+        int first = 0;
+        int last = 0;
+        if (dash < 0 ? !number(item, first) : !(number(item.left(dash), first) && number(item.mid(dash + 1), last))) {
+            error = item.trimmed().isEmpty() ? QStringLiteral("empty node number in '%1'").arg(list)
+                                             : QStringLiteral("'%1' is no node number from 1 to 127 nor a range of them").arg(item.trimmed());
+            return false;
+        }
+        if (dash < 0)
+            last = first;
+        if (last < first) {
+            error = QStringLiteral("the range '%1' runs backwards").arg(item.trimmed());
+            return false;
+        }
+        for (int n = first; n <= last; ++n) {
+            if (nodes.contains(n)) {
+                error = QStringLiteral("node %1 is given twice").arg(n);
+                return false;
+            }
+            nodes << n;
+        }
+    }
+    return true;
+}
+
+QString HeadlessCommissioning::fileForNode(const QString &file, int node)
+{
+    QString name = file;
+    return name.replace(QLatin1String(kNodePlaceholder), QString::number(node));
+}
+
 int HeadlessCommissioning::exec()
 {
     g_previousHandler = qInstallMessageHandler(quietHandler);
     MessageBoxes::setRecorder(
         [this](MessageBoxes::Kind, const QString &title, const QString &text) { onBox(title, text); });
     m_window = std::make_unique<MainWindow>();
-    m_window->setNodeAddress(m_options.node);
+    m_window->setNodeAddress(m_options.nodes.first());
+    // A DCF's NodeID, and $NODEID in a file without one, are the node being commissioned.
+    m_window->paramFile().setNodeSource([this]() { return m_options.nodes.value(m_nodeIndex, 1); });
+    m_comparison = std::make_unique<DriveComparison>(m_window->pageJobs());
 
     int status = BadInput;
     if (prepareFile()) {
         for (int g = 1; g <= 5; ++g)
             m_window->oneKeyPage().setOneKeyGroupValue(g, m_options.groups & (1u << (g - 1)));
-        // The one-key sequencer itself, watched after every scheduler run.
+        // The one-key sequencer itself and the comparison, watched after every scheduler run.
         m_window->scheduler().setOneKeySequencer([this](uint8_t node, int16_t code) {
             m_window->oneKeyPage().runOneKeySequencer(node, code);
+            m_comparison->runCompareSequencer(node, code);
             afterSchedulerRun();
         });
         QEventLoop loop;
@@ -146,25 +208,38 @@ int HeadlessCommissioning::exec()
         if (!m_finished)
             loop.exec();
         m_loop = nullptr;
-        if (!m_finished)
+        if (!m_finished) {
             writeLine(QStringLiteral("error: interrupted"));
-        status = m_finished ? m_status : DriveFailed;
+            status = DriveFailed;
+        } else {
+            // Every node done: 0; else a drive that failed, then a file, then a difference.
+            status = Success;
+            for (int s : {Differs, BadInput, DriveFailed}) {
+                if (m_statuses.contains(s))
+                    status = s;
+            }
+        }
     }
     // Closes the port and joins the serial worker; no box opens from here on.
     if (m_window->worker())
         disconnect(m_window->worker(), nullptr, this, nullptr);
+    m_comparison.reset();
     m_window.reset();
     MessageBoxes::setRecorder({});
     qInstallMessageHandler(g_previousHandler);
     return status;
 }
 
-// Nothing reaches the drive unless the file is good: a configure file must be
-// read whole, and a read must be able to write its file in the end.
+// Nothing reaches the drive unless the file is good: a configure or compare
+// file must be read whole, and a read must be able to write its files in the end.
 bool HeadlessCommissioning::prepareFile()
 {
-    const QString &file = m_options.file;
-    if (m_options.direction == HeadlessOptions::Direction::Read) {
+    if (m_options.direction == HeadlessOptions::Direction::Write)
+        return prepareConfigureFile();
+    if (m_options.direction == HeadlessOptions::Direction::Verify)
+        return prepareCompareFile();
+    for (int node : m_options.nodes) {
+        const QString file = fileForNode(m_options.file, node);
         QSaveFile probe(file);
         if (QFileInfo(file).isDir() || !probe.open(QIODevice::WriteOnly)) {
             writeLine(QStringLiteral("error: %1: cannot be written%2")
@@ -173,21 +248,84 @@ bool HeadlessCommissioning::prepareFile()
             return false;
         }
         probe.cancelWriting();
-        return true;
     }
+    return true;
+}
+
+bool HeadlessCommissioning::prepareConfigureFile()
+{
+    const QString &file = m_options.file;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
         writeLine(QStringLiteral("error: %1: cannot be read: %2").arg(file, in.errorString()));
         return false;
     }
-    const QByteArray xml = in.readAll();
+    const QByteArray bytes = in.readAll();
     in.close();
-    const ParamFileResult result = m_window->paramFile().importDocument(xml);
-    if (!result.succeeded() || result.skipped > 0)
-        return false;  // the box said why
+    ParamFile &paramFile = m_window->paramFile();
+    const bool dcf = ParamFile::isDcfName(file);
+    if (dcf) {
+        const ParamFileResult result = paramFile.importDcfDocument(bytes, false);
+        if (!result.succeeded()) {
+            writeLine(QStringLiteral("error: %1: DCF file error, %2; nothing is sent").arg(file, result.problem));
+            return false;
+        }
+        if (result.skipped > 0) {
+            writeLine(QStringLiteral("error: %1: %2 invalid entries were skipped (the first: %3); nothing is sent")
+                          .arg(file, QString::number(result.skipped), result.problem));
+            return false;
+        }
+        if (result.notHeld > 0)
+            writeLine(QStringLiteral("note: %1: %2 objects the pages do not hold were skipped").arg(file).arg(result.notHeld));
+    } else {
+        const ParamFileResult result = paramFile.importDocument(bytes);
+        if (!result.succeeded() || result.skipped > 0)
+            return false;  // the box said why
+        if (result.pagesFound < kParamFilePageCount) {
+            writeLine(QStringLiteral("error: %1: element %2 is missing or out of place; the file is not used")
+                          .arg(file, QLatin1String(paramFilePages[result.pagesFound].name)));
+            return false;
+        }
+    }
+    for (const ParamEntry &e : paramFile.readFileValues(bytes, dcf).entries) {
+        if (e.index == 0x2008 && e.subIndex == 0)
+            m_fileNodeSetting = e.value;
+    }
+    return true;
+}
+
+bool HeadlessCommissioning::prepareCompareFile()
+{
+    const QString &file = m_options.file;
+    const bool dcf = ParamFile::isDcfName(file);
+    const ParamFileValues values = m_window->paramFile().readFileValues(file);
+    const ParamFileResult &result = values.result;
+    switch (result.outcome) {
+    case ParamFileResult::Outcome::CannotOpen:
+        writeLine(QStringLiteral("error: %1: cannot be read: %2").arg(file, result.problem));
+        return false;
+    case ParamFileResult::Outcome::NotWellFormed:
+        writeLine(dcf ? QStringLiteral("error: %1: DCF file error, %2").arg(file, result.problem)
+                      : QStringLiteral("error: %1: XML 文件错误 (not a well-formed XML file)").arg(file));
+        return false;
+    default:
+        break;
+    }
+    if (result.skipped > 0) {
+        writeLine(QStringLiteral("error: %1: %2 invalid entries were skipped%3")
+                      .arg(file, QString::number(result.skipped),
+                           result.problem.isEmpty() ? QString() : QStringLiteral(" (the first: %1)").arg(result.problem)));
+        return false;
+    }
     if (result.pagesFound < kParamFilePageCount) {
         writeLine(QStringLiteral("error: %1: element %2 is missing or out of place; the file is not used")
                       .arg(file, QLatin1String(paramFilePages[result.pagesFound].name)));
+        return false;
+    }
+    m_fileValues = values.entries;
+    m_comparison->prepare(m_fileValues, m_options.groups);
+    if (m_comparison->rows().isEmpty()) {
+        writeLine(QStringLiteral("error: %1: holds no value of the chosen groups").arg(file));
         return false;
     }
     return true;
@@ -208,35 +346,63 @@ void HeadlessCommissioning::onLinkOpened(bool open)
     if (m_finished)
         return;
     if (m_stage == Stage::Opening && open) {
-        startRun();
+        startNode();
         return;
     }
     // Failing to open, or closing under a run: the serial error's line is out already.
-    if (!open)
-        finish(DriveFailed);
+    if (!open) {
+        m_linkLost = true;
+        nodeDone(DriveFailed, m_failure.isEmpty() ? QStringLiteral("the link closed") : m_failure);
+    }
 }
 
-void HeadlessCommissioning::startRun()
+QString HeadlessCommissioning::direction() const
 {
+    switch (m_options.direction) {
+    case HeadlessOptions::Direction::Read: return QStringLiteral("read");
+    case HeadlessOptions::Direction::Write: return QStringLiteral("configure");
+    case HeadlessOptions::Direction::Verify: break;
+    }
+    return QStringLiteral("comparison");
+}
+
+void HeadlessCommissioning::startNode()
+{
+    const int node = m_options.nodes[m_nodeIndex];
+    m_window->setNodeAddress(node);
     m_stage = Stage::Running;
+    m_failure.clear();
+    m_failureReported = false;
+    m_runTaken = false;
+    m_lastPhase = 0;
+    m_lastWaiting = false;
+    m_storeTaken = false;
+    m_comparisonTaken = false;
     QStringList groups;
     for (int g = 1; g <= 5; ++g) {
         if (m_options.groups & (1u << (g - 1)))
             groups << QLatin1String(kGroupNames[g]);
     }
-    const bool read = m_options.direction == HeadlessOptions::Direction::Read;
     groups << QStringLiteral("the operating mode");
     const QString where = m_options.link.linkKind == LinkCan
                               ? m_options.port
                               : QStringLiteral("%1 at %2 baud").arg(m_options.port).arg(m_options.baud);
+    if (m_options.direction == HeadlessOptions::Direction::Verify) {
+        writeLine(QStringLiteral("comparison of node %1 on %2 with %3: %4")
+                      .arg(QString::number(node), where, m_options.file, groups.join(QStringLiteral(", "))));
+        m_comparison->prepare(m_fileValues, m_options.groups);
+        writeLine(QStringLiteral("compare: reading %1 objects").arg(m_comparison->rows().size()));
+        m_window->requestPageJob(7, uint16_t(DriveComparison::JobCode));
+        return;
+    }
     writeLine(QStringLiteral("one-key %1 of node %2 on %3: %4")
-                  .arg(read ? QStringLiteral("read") : QStringLiteral("configure"))
-                  .arg(m_options.node)
-                  .arg(where, groups.join(QStringLiteral(", "))));
-    m_runTaken = false;
-    m_lastPhase = 0;
-    m_lastWaiting = false;
-    if (read)
+                  .arg(direction(), QString::number(node), where, groups.join(QStringLiteral(", "))));
+    if (!reading() && (m_options.groups & 1) && m_fileNodeSetting != 0 && m_fileNodeSetting != uint32_t(node))
+        writeLine(QStringLiteral("warning: node %1: the file sets the node number setting 0x2008 to %2; "
+                                 "once stored, the drive takes that node number at its next power-up")
+                      .arg(node)
+                      .arg(m_fileNodeSetting));
+    if (reading())
         m_window->oneKeyPage().on_t7_g3_pushButton_1_read_clicked();
     else
         m_window->oneKeyPage().on_t7_g3_pushButton_1_OKC_clicked();
@@ -244,10 +410,27 @@ void HeadlessCommissioning::startRun()
 
 void HeadlessCommissioning::afterSchedulerRun()
 {
-    if (m_stage == Stage::Running)
-        watchRun();
-    else if (m_stage == Stage::Storing)
+    switch (m_stage) {
+    case Stage::Running:
+        if (m_options.direction == HeadlessOptions::Direction::Verify)
+            watchComparison();
+        else
+            watchRun();
+        break;
+    case Stage::Storing:
         watchStore();
+        break;
+    case Stage::Between: {
+        // The next node once the last run has let go of everything.
+        const PageJobState &jobs = m_window->pageJobs();
+        if (m_window->oneKeyPage().sequencer().oneKeyJob() == OneKeySequencer::Idle && !jobs.pageJobBusy
+            && jobs.pageJobCode == 0 && !m_comparison->isRunning() && !SdoClient::requestPending())
+            startNode();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void HeadlessCommissioning::watchRun()
@@ -261,8 +444,7 @@ void HeadlessCommissioning::watchRun()
         return;  // taken in on the next scheduler run
     const bool wasRunning = m_runTaken;
     m_runTaken = true;
-    const QString direction = m_options.direction == HeadlessOptions::Direction::Read ? QStringLiteral("read")
-                                                                                       : QStringLiteral("configure");
+    const QString direction = this->direction();
     if (running && wasRunning && phase != m_lastPhase) {
         if (m_lastPhase == kModePhase)
             progressLine(QStringLiteral("mode: %1 done").arg(direction));
@@ -284,23 +466,24 @@ void HeadlessCommissioning::watchRun()
     if (!succeeded) {
         if (!m_failureReported)
             writeLine(QStringLiteral("error: the one-key %1 stopped").arg(direction));
-        finish(DriveFailed);
+        nodeDone(DriveFailed, m_failure.isEmpty() ? QStringLiteral("the one-key %1 stopped").arg(direction) : m_failure);
         return;
     }
     progressLine(QStringLiteral("one-key %1 done").arg(direction));
-    if (m_options.direction == HeadlessOptions::Direction::Read) {
+    if (reading()) {
         m_stage = Stage::File;
-        if (!m_window->paramFile().exportToFile(m_options.file).succeeded()) {
-            finish(BadInput);  // the box said why
+        const QString file = fileForNode(m_options.file, m_options.nodes[m_nodeIndex]);
+        if (!m_window->paramFile().exportToFile(file).succeeded()) {
+            nodeDone(BadInput, m_failure);  // the box said why
             return;
         }
-        progressLine(QStringLiteral("written to %1").arg(m_options.file));
-        finish(Success);
+        progressLine(QStringLiteral("written to %1").arg(file));
+        nodeDone(Success, QStringLiteral("read, written to %1").arg(file));
     } else if (m_options.store) {
         m_stage = Stage::Storing;
         m_storeTaken = false;
     } else {
-        finish(Success);
+        nodeDone(Success, QStringLiteral("configured"));
     }
 }
 
@@ -324,11 +507,40 @@ void HeadlessCommissioning::watchStore()
         return;
     if (SdoClient::resultStatus() == uint8_t(SdoStatus::Confirmed)) {
         progressLine(QStringLiteral("store: done"));
-        finish(Success);
+        nodeDone(Success, QStringLiteral("configured and stored"));
     } else {
         writeLine(QStringLiteral("error: store: the drive did not confirm 0x2010 = 2"));
-        finish(DriveFailed);
+        nodeDone(DriveFailed, QStringLiteral("store: the drive did not confirm 0x2010 = 2"));
     }
+}
+
+void HeadlessCommissioning::watchComparison()
+{
+    const DriveComparison &c = *m_comparison;
+    if (!m_comparisonTaken) {
+        if (!c.isRunning())
+            return;  // taken in on the next scheduler run
+        m_comparisonTaken = true;
+    }
+    if (c.isRunning())
+        return;
+    if (c.state() != DriveComparison::State::Done) {
+        nodeDone(DriveFailed, m_failure.isEmpty() ? QStringLiteral("the comparison stopped") : m_failure);
+        return;
+    }
+    const int node = m_options.nodes[m_nodeIndex];
+    for (const CompareRow &row : c.rows()) {
+        if (row.differs())
+            writeOut(QStringLiteral("node %1: %2 %3: file %4, drive %5")
+                         .arg(QString::number(node), row.object.address(), row.object.dcfName, row.fileText(),
+                              row.drive == CompareRow::Drive::Aborted ? QStringLiteral("refused the read") : row.driveText()));
+    }
+    const int differences = c.differences();
+    const QString outcome = differences == 0
+                                ? QStringLiteral("the drive matches the file (%1 values)").arg(c.rows().size())
+                                : QStringLiteral("%1 of %2 values differ").arg(differences).arg(c.rows().size());
+    writeLine(QStringLiteral("compare: done, ") + outcome);
+    nodeDone(differences == 0 ? Success : Differs, outcome);
 }
 
 void HeadlessCommissioning::onBox(const QString &title, const QString &text)
@@ -338,30 +550,65 @@ void HeadlessCommissioning::onBox(const QString &title, const QString &text)
     case Stage::File: context = m_options.file; break;
     case Stage::Opening: context = m_options.port; break;
     case Stage::Running: {
+        if (m_options.direction == HeadlessOptions::Direction::Verify) {
+            context = QStringLiteral("compare: read failed");
+            break;
+        }
         const uint8_t phase = m_window->oneKeyPage().sequencer().oneKeyPhase();
         context = (phase == kModePhase ? QStringLiteral("mode") : QLatin1String(kGroupNames[groupOfPhase(phase)]))
-            + (m_options.direction == HeadlessOptions::Direction::Read ? QStringLiteral(": read failed")
-                                                                       : QStringLiteral(": configure failed"));
+            + (reading() ? QStringLiteral(": read failed") : QStringLiteral(": configure failed"));
         break;
     }
     case Stage::Storing: context = QStringLiteral("store"); break;
+    case Stage::Between: context = m_options.port; break;
     case Stage::Done: return;
     }
     const QString english = englishFor(text);
-    writeLine(QStringLiteral("error: %1: %2%3").arg(context, text, english.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(english)));
+    m_failure = QStringLiteral("%1: %2%3").arg(context, text, english.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(english));
+    writeLine(QStringLiteral("error: ") + m_failure);
     m_failureReported = true;
     // A serial error (a box without title) has closed the port and dropped the run.
-    if (title.isEmpty() && (m_stage == Stage::Running || m_stage == Stage::Storing))
-        finish(DriveFailed);
+    if (title.isEmpty() && (m_stage == Stage::Running || m_stage == Stage::Storing || m_stage == Stage::Between)) {
+        m_linkLost = true;
+        nodeDone(DriveFailed, m_failure);
+    }
 }
 
-void HeadlessCommissioning::finish(int status)
+void HeadlessCommissioning::nodeDone(int status, const QString &summary)
+{
+    if (m_finished)
+        return;
+    // Between two nodes only the loss of the link ends anything: the nodes not run yet.
+    if (m_stage != Stage::Between) {
+        m_statuses << status;
+        m_summaries << QStringLiteral("node %1: %2%3")
+                           .arg(QString::number(m_options.nodes[m_nodeIndex]),
+                                status == Success || status == Differs ? QString() : QStringLiteral("failed: "), summary);
+        ++m_nodeIndex;
+    } else if (!m_linkLost) {
+        return;
+    }
+    if (m_nodeIndex < m_options.nodes.size() && !m_linkLost) {
+        m_stage = Stage::Between;
+        return;
+    }
+    for (; m_nodeIndex < m_options.nodes.size(); ++m_nodeIndex) {
+        m_statuses << DriveFailed;
+        m_summaries << QStringLiteral("node %1: not run: the link failed").arg(m_options.nodes[m_nodeIndex]);
+    }
+    finish();
+}
+
+void HeadlessCommissioning::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
-    m_status = status;
     m_stage = Stage::Done;
+    if (m_options.nodes.size() > 1) {
+        for (const QString &line : m_summaries)
+            writeLine(QStringLiteral("summary: ") + line);
+    }
     if (m_loop)
         m_loop->quit();
 }

@@ -68,18 +68,26 @@ const char kDescription[] =
     "Without a window (no display needed):\n"
     "  axiscope-corvex --port P [--baud B] --node N --read-config FILE.xml [--groups LIST]\n"
     "  axiscope-corvex --port P [--baud B] --node N --write-config FILE.xml [--groups LIST] [--store]\n"
+    "  axiscope-corvex --port P [--baud B] --node N --verify-config FILE.xml [--groups LIST]\n"
     "  (--can PLUGIN:INTERFACE [--bitrate N] in place of --port and --baud: over a CAN interface)\n"
+    "FILE may be a DCF (.dcf, or an .eds to configure or compare with) in place of the XML file.\n"
+    "--node takes a list (1,5,7-9): the nodes are done one after the other on the same link,\n"
+    "each with its summary line at the end; a read then needs {node} in FILE, which\n"
+    "becomes each node's number.\n"
     "--read-config runs the one-key read of the chosen groups and the operating mode\n"
     "and writes every page's values to FILE.xml. --write-config imports FILE.xml (as the\n"
     "import button does) and runs the one-key configure; with --store the drive is then\n"
-    "told to store its parameters (0x2010 = 2) and its answer awaited.\n"
+    "told to store its parameters (0x2010 = 2) and its answer awaited. --verify-config\n"
+    "reads the chosen groups and the operating mode from the drive and compares them with\n"
+    "FILE, the pages untouched; each difference goes to stdout as a line of its own.\n"
     "LIST: comma-separated, any of basic, mode-group1, homing, io, pdo (default: all).\n"
     "Progress goes to stderr, one line as each group starts and ends, with the\n"
     "progress bar's percentage.\n"
     "Exit status: 0 success; 1 the port cannot be opened or the drive failed (the line\n"
     "names the group and direction); 2 bad arguments, or a file that cannot be read, is\n"
     "not well-formed XML or has damaged entries or pages (nothing is sent then), or a\n"
-    "file that cannot be written.";
+    "file that cannot be written; 3 the drive's values differ from the file's. Over a\n"
+    "series 0 only when every node succeeded.";
 
 void fail(const char *format, const QString &value = QString())
 {
@@ -90,37 +98,46 @@ void fail(const char *format, const QString &value = QString())
 }
 
 void parseCommissioning(const QCommandLineParser &parser, Options &options, const QCommandLineOption &readOption,
-                        const QCommandLineOption &writeOption, const QCommandLineOption &groupsOption,
-                        const QCommandLineOption &storeOption, const QCommandLineOption &nodeOption)
+                        const QCommandLineOption &writeOption, const QCommandLineOption &verifyOption,
+                        const QCommandLineOption &groupsOption, const QCommandLineOption &storeOption,
+                        const QCommandLineOption &nodeOption, const QVector<int> &nodes)
 {
     const bool read = parser.isSet(readOption);
     const bool write = parser.isSet(writeOption);
-    options.headless = read || write;
+    const bool verify = parser.isSet(verifyOption);
+    options.headless = read || write || verify;
     if (!options.headless) {
         if (parser.isSet(groupsOption) || parser.isSet(storeOption))
-            fail("--groups and --store need --read-config or --write-config");
+            fail("--groups and --store need --read-config, --write-config or --verify-config");
+        if (nodes.size() > 1)
+            fail("a list of nodes needs --read-config, --write-config or --verify-config");
         return;
     }
-    if (read && write)
-        fail("--read-config and --write-config cannot be given together");
-    if (read && parser.isSet(storeOption))
+    if (int(read) + int(write) + int(verify) > 1)
+        fail("--read-config, --write-config and --verify-config cannot be given together");
+    const QLatin1String option(read ? "--read-config" : write ? "--write-config" : "--verify-config");
+    if (!write && parser.isSet(storeOption))
         fail("--store goes with --write-config only");
     if (options.sdoDebug)
-        fail("--sdo-debug needs the window; it cannot go with %s", QLatin1String(read ? "--read-config" : "--write-config"));
+        fail("--sdo-debug needs the window; it cannot go with %s", option);
     if (!options.linkGiven)
-        fail("%s needs --port or --can", QLatin1String(read ? "--read-config" : "--write-config"));
+        fail("%s needs --port or --can", option);
     // A configure run must not go to whichever drive answers by default.
     if (!parser.isSet(nodeOption))
-        fail("%s needs --node", QLatin1String(read ? "--read-config" : "--write-config"));
+        fail("%s needs --node", option);
     HeadlessOptions &c = options.commissioning;
-    c.direction = read ? HeadlessOptions::Direction::Read : HeadlessOptions::Direction::Write;
-    c.file = parser.value(read ? readOption : writeOption);
+    c.direction = read ? HeadlessOptions::Direction::Read
+                       : write ? HeadlessOptions::Direction::Write : HeadlessOptions::Direction::Verify;
+    c.file = parser.value(read ? readOption : write ? writeOption : verifyOption);
     if (c.file.trimmed().isEmpty())
-        fail("%s needs a file name", QLatin1String(read ? "--read-config" : "--write-config"));
+        fail("%s needs a file name", option);
+    // One file per node: the name must say where each goes.
+    if (read && nodes.size() > 1 && !c.file.contains(QLatin1String("{node}")))
+        fail("--read-config of more than one node needs {node} in the file name (drive-{node}.xml)");
     c.link = options.link;
     c.port = options.link.linkKind == LinkCan ? linkLabelText(options.link) : options.port;
     c.baud = options.baud;
-    c.node = options.node;
+    c.nodes = nodes;
     c.store = parser.isSet(storeOption);
     if (parser.isSet(groupsOption)) {
         QString error;
@@ -141,8 +158,10 @@ Options parseCommandLine(const QCoreApplication &app)
                                         QStringLiteral("NAME"));
     const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("Baud rate (default 256000)."),
                                         QStringLiteral("N"), QStringLiteral("256000"));
-    const QCommandLineOption nodeOption(QStringLiteral("node"), QStringLiteral("Drive node number, 1 to 127 (default 1)."),
-                                        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption nodeOption(
+        QStringLiteral("node"),
+        QStringLiteral("Drive node number, 1 to 127 (default 1); without a window a list such as 1,5,7-9."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption sdoDebugOption(QStringLiteral("sdo-debug"),
                                             QStringLiteral("Show the SDO debug tab (raw object read and write)."));
     const QCommandLineOption readOption(QStringLiteral("read-config"),
@@ -151,6 +170,9 @@ Options parseCommandLine(const QCoreApplication &app)
     const QCommandLineOption writeOption(QStringLiteral("write-config"),
                                          QStringLiteral("Configure the drive from FILE.xml, without a window."),
                                          QStringLiteral("FILE.xml"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify-config"),
+                                          QStringLiteral("Compare the drive with FILE.xml, without a window."),
+                                          QStringLiteral("FILE.xml"));
     const QCommandLineOption groupsOption(
         QStringLiteral("groups"), QStringLiteral("Groups of a --read-config or --write-config run: any of basic, "
                                                  "mode-group1, homing, io, pdo, comma-separated (default: all)."),
@@ -163,6 +185,7 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(sdoDebugOption);
     parser.addOption(readOption);
     parser.addOption(writeOption);
+    parser.addOption(verifyOption);
     parser.addOption(groupsOption);
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
@@ -191,12 +214,14 @@ Options parseCommandLine(const QCoreApplication &app)
     }
     options.baud = baud;
     const QString nodeText = parser.value(nodeOption);
-    const int node = nodeText.toInt(&ok);
-    if (!ok || node < 1 || node > 127) {
-        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127\n", qPrintable(nodeText));
+    QVector<int> nodes;
+    QString nodeError;
+    if (!HeadlessCommissioning::parseNodeList(nodeText, nodes, nodeError)) {
+        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127 (%s)\n", qPrintable(nodeText),
+                     qPrintable(nodeError));
         std::exit(2);
     }
-    options.node = node;
+    options.node = nodes.first();
     options.sdoDebug = parser.isSet(sdoDebugOption);
     if (parser.isSet(portOption)) {
         options.port = parser.value(portOption).trimmed();
@@ -210,7 +235,8 @@ Options parseCommandLine(const QCoreApplication &app)
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
         std::exit(2);
     }
-    parseCommissioning(parser, options, readOption, writeOption, groupsOption, storeOption, nodeOption);
+    parseCommissioning(parser, options, readOption, writeOption, verifyOption, groupsOption, storeOption, nodeOption,
+                       nodes);
     return options;
 }
 

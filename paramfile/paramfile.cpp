@@ -8,6 +8,7 @@
 #include "pages/pdopage.h"
 #include "pages/programpage.h"
 #include "paramfile/dcffile.h"
+#include "paramfile/driveobjects.h"
 #include "paramfile/onekeypage.h"
 
 #include <QDebug>
@@ -342,4 +343,58 @@ ParamFileResult ParamFile::importDcfDocument(const QByteArray &dcf, bool boxes)
         lines << tr("%1 个对象不在页面中，已跳过").arg(result.notHeld);
     MessageBoxes::information(result.skipped > 0 ? QStringLiteral("错误提示") : tr("导入参数"), lines.join(QLatin1Char('\n')));
     return result;
+}
+
+ParamFileValues ParamFile::readFileValues(const QString &fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ParamFileValues values;
+        values.result.outcome = ParamFileResult::Outcome::CannotOpen;
+        values.result.problem = file.errorString();
+        return values;
+    }
+    return readFileValues(file.readAll(), isDcfName(fileName));
+}
+
+ParamFileValues ParamFile::readFileValues(const QByteArray &bytes, bool dcf) const
+{
+    ParamFileValues values;
+    ParamFileResult &result = values.result;
+    if (dcf) {
+        const Dcf::ReadResult read = Dcf::read(bytes, m_node());
+        if (!read.usable) {
+            result.outcome = ParamFileResult::Outcome::NotWellFormed;
+            result.problem = tr("第 %1 行：%2").arg(QString::number(read.fault.line), read.fault.text);
+            return values;
+        }
+        for (const Dcf::Value &v : read.values)
+            values.entries.append(ParamEntry{v.index, v.subIndex, v.value});
+        result.skipped = read.damaged;
+        result.notHeld = read.notHeld;
+        result.pagesFound = kParamFilePageCount;
+        if (read.damaged > 0)
+            result.problem = tr("第 %1 行：%2").arg(QString::number(read.firstDamaged.line), read.firstDamaged.text);
+        return values;
+    }
+    const ParamXml::ReadResult read = ParamXml::read(bytes, pageNames());
+    if (!read.wellFormed) {
+        result.outcome = ParamFileResult::Outcome::NotWellFormed;
+        result.problem = read.error;
+        return values;
+    }
+    result.skipped = read.invalid;
+    result.pagesFound = read.pagesFound;
+    for (const ParamEntry &e : read.entries) {
+        const DriveObjects::DriveObject *object = DriveObjects::find(e.index, e.subIndex);
+        if (!object || object->group < 0)
+            continue;
+        // As the import: a value wider than the object's field is damaged, not cut.
+        if (object->bits() < 32 && e.value >> object->bits()) {
+            ++result.skipped;
+            continue;
+        }
+        values.entries.append(e);
+    }
+    return values;
 }

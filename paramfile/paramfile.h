@@ -38,6 +38,12 @@ struct ParamFileResult {
     bool succeeded() const { return outcome == Outcome::Done; }
 };
 
+// The drive objects' values a file holds, read without touching the pages.
+struct ParamFileValues {
+    ParamFileResult result;
+    QVector<ParamEntry> entries;  // in file order
+};
+
 class ParamFile {
     Q_DECLARE_TR_FUNCTIONS(ParamFile)
 public:
@@ -84,6 +90,10 @@ public:
     // the pages cannot take are skipped and counted, as in the XML import.
     // `boxes` false leaves the reporting to the caller.
     ParamFileResult importDcfDocument(const QByteArray &dcf, bool boxes = true);
+    // The values a file (XML, DCF or EDS, by its name) holds for the drive
+    // objects, checked as an import checks them; no box, the pages untouched.
+    ParamFileValues readFileValues(const QString &fileName) const;
+    ParamFileValues readFileValues(const QByteArray &bytes, bool dcf) const;
 
 private:
     Pages m_pages;

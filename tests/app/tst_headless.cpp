@@ -5,7 +5,9 @@
 #include "tests/support/pty.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +19,7 @@ struct Run {
     int exitCode = -1;
     bool finished = false;
     QStringList lines;  // stderr
+    QStringList out;    // stdout
     QString errors() const { return lines.join(QLatin1Char('\n')); }
     // The progress lines: "NNN %  what".
     QStringList progress() const
@@ -81,6 +84,7 @@ class HeadlessTest : public QObject {
         }
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.lines = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return r;
     }
 
@@ -241,6 +245,125 @@ private slots:
         QCOMPARE(pty.read(300), QByteArray());
     }
 
+    // The drive against a file it was read into: a match, one value the drive
+    // changed since, and a drive that is silent.
+    void verifyAgainstTheDrive_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("change");  // a drive-sim command after the read
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("differences");
+        QTest::newRow("XML, matching") << "v.xml" << "" << 0 << QStringList();
+        QTest::newRow("DCF, matching") << "v.dcf" << "" << 0 << QStringList();
+        QTest::newRow("XML, phase current changed") << "v.xml" << "set 2005 11" << 3
+                                                     << QStringList{"node 1: 2005:00 Phase current 0.1 A: file 15, drive 17"};
+        QTest::newRow("DCF, home offset and a mapping changed")
+            << "v.dcf" << "set 607C FFFFFFF6\nset 1a01:2 60FD0020" << 3
+            << QStringList{"node 1: 607C:00 Home offset: file 0, drive -10",
+                           "node 1: 1A01:02 Mapped object 2: file 0x606C0020, drive 0x60FD0020"};
+        QTest::newRow("silent drive") << "v.dcf" << "silent on" << 1 << QStringList();
+    }
+    void verifyAgainstTheDrive()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        QFETCH(QStringList, differences);
+        DriveSimProcess sim;
+        QVERIFY(sim.isRunning());
+        const QString name = m_dir.filePath(file);
+        const QStringList link{"--port", sim.slavePath(), "--node", "1"};
+        Run r = run(link + QStringList{"--read-config", name});
+        QCOMPARE(r.exitCode, 0);
+        for (const QString &command : change.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            sim.command(command);
+        r = run(link + QStringList{"--verify-config", name}, 15000);
+        QVERIFY2(r.finished, qPrintable(r.errors()));
+        QCOMPARE(r.exitCode, status);
+        QCOMPARE(r.out, differences);
+        if (status == 1)
+            QVERIFY2(r.lines.contains("error: compare: read failed: 与驱动器比较，读错误 (comparison with the drive, read error)"),
+                     qPrintable(r.errors()));
+        else
+            QVERIFY2(r.lines.last().startsWith("compare: done, "), qPrintable(r.errors()));
+        // The file is only read.
+        QVERIFY(QFileInfo(name).size() > 0);
+    }
+
+    // A series over one link: node 1 answers, node 2 is nobody; each gets its
+    // summary line, and the run is a success only if every node succeeded.
+    void seriesWithOneFailingNode_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("summary");
+        QTest::newRow("read") << "--read-config"
+                              << QStringList{"summary: node 1: read, written to " + m_dir.filePath("s-1.xml"),
+                                             "summary: node 2: failed: basic: read failed: 基础参数，读错误 (basic parameters, read error)"};
+        QTest::newRow("configure") << "--write-config"
+                                   << QStringList{"summary: node 1: configured",
+                                                  "summary: node 2: failed: basic: configure failed: 基础参数，写错误 (basic parameters, write error)"};
+        QTest::newRow("compare") << "--verify-config"
+                                 << QStringList{"summary: node 1: the drive matches the file (38 values)",
+                                                "summary: node 2: failed: compare: read failed: 与驱动器比较，读错误 (comparison with the drive, read error)"};
+    }
+    void seriesWithOneFailingNode()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, summary);
+        DriveSimProcess sim;
+        QVERIFY(sim.isRunning());
+        QString file = m_dir.filePath("s-{node}.xml");
+        QFile::remove(m_dir.filePath("s-1.xml"));
+        if (option == QLatin1String("--write-config")) {
+            file = configureFile("series.xml", {{entry("2005", "0", "20"), entry("2005", "0", "22")}});
+            QVERIFY(!file.isEmpty());
+        } else if (option == QLatin1String("--verify-config")) {
+            file = m_dir.filePath("series.dcf");
+            QCOMPARE(run({"--port", sim.slavePath(), "--node", "1", "--read-config", file}).exitCode, 0);
+        }
+        const Run r = run({"--port", sim.slavePath(), "--node", "1,2", option, file, "--groups", "basic,mode-group1,homing,io"}, 20000);
+        QVERIFY2(r.finished, qPrintable(r.errors()));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.lines.mid(r.lines.size() - 2) == summary, qPrintable(r.errors()));
+        QCOMPARE(r.lines.filter(QRegularExpression(QStringLiteral("^(one-key|comparison of) "))).size(), 2);
+        if (option == QLatin1String("--read-config")) {
+            QVERIFY(readFile(m_dir.filePath("s-1.xml")).contains(entry("2005", "0", "15")));
+            QVERIFY(!QFile::exists(m_dir.filePath("s-2.xml")));
+        } else if (option == QLatin1String("--write-config")) {
+            QCOMPARE(sim.get(0x2005), 22u);
+            // The file's own node number setting is written as it stands: only it changes the node.
+            QCOMPARE(sim.get(0x2008), 1u);
+            QVERIFY2(r.lines.filter(QStringLiteral("warning: node 2: the file sets the node number setting")).size() == 1,
+                     qPrintable(r.errors()));
+        }
+    }
+
+    // A damaged DCF is refused before anything is sent, its line named.
+    void aDamagedDcfExits2NamingTheLine_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("configure") << "--write-config";
+        QTest::newRow("compare") << "--verify-config";
+    }
+    void aDamagedDcfExits2NamingTheLine()
+    {
+        QFETCH(QString, option);
+        QByteArray dcf = readFile(QStringLiteral(PARAMFILE_DATA_DIR "/drive-node3.dcf"));
+        QVERIFY(dcf.contains("[2006]\r\n"));
+        const int line = dcf.left(dcf.indexOf("[2006]\r\n")).count('\n') + 1;
+        dcf.replace("[2006]\r\n", "[2005]\r\n");
+        const QString file = path("damaged.dcf");
+        QVERIFY(writeFile(file, dcf));
+        PseudoTerminal pty;
+        QVERIFY(pty.isOpen());
+        const Run r = run({"--port", pty.slavePath(), "--node", "3", option, file});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.errors().contains(QStringLiteral("%1: DCF file error, line %2: duplicate section [2005]").arg(file).arg(line)),
+                 qPrintable(r.errors()));
+        QCOMPARE(pty.read(300), QByteArray());
+    }
+
     void badArgumentsExit2_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -260,6 +383,19 @@ private slots:
         QTest::newRow("store alone") << QStringList{"--store"} << "--store";
         QTest::newRow("with the debug tab") << base + QStringList{"--read-config", "a.xml", "--sdo-debug"}
                                             << "--sdo-debug";
+        QTest::newRow("verify and write") << base + QStringList{"--verify-config", "a.xml", "--write-config", "b.xml"}
+                                          << "cannot be given together";
+        QTest::newRow("store with verify") << base + QStringList{"--verify-config", "a.xml", "--store"} << "--store";
+        const QStringList series{"--port", "no-such-port", "--node", "1,5"};
+        QTest::newRow("series read into one file") << series + QStringList{"--read-config", "a.xml"} << "{node}";
+        QTest::newRow("a node twice") << QStringList{"--port", "no-such-port", "--node", "1,3-5,4", "--read-config", "{node}.xml"}
+                                      << "node 4 is given twice";
+        QTest::newRow("a range backwards") << QStringList{"--port", "no-such-port", "--node", "9-7", "--write-config", "a.xml"}
+                                           << "runs backwards";
+        QTest::newRow("node 128 in a list") << QStringList{"--port", "no-such-port", "--node", "1,128", "--verify-config", "a.xml"}
+                                            << "'128' is no node number";
+        QTest::newRow("a list for the window") << QStringList{"--node", "1,2"} << "a list of nodes needs";
+        QTest::newRow("a range for the window") << QStringList{"--node=3-4"} << "a list of nodes needs";
     }
     void badArgumentsExit2()
     {
