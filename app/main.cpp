@@ -224,7 +224,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("axiscope-corvex"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AXISCOPE_VERSION));
     const Options options = parseCommandLine(app);
 
 #ifdef Q_OS_UNIX

@@ -51,7 +51,7 @@ private slots:
         p.start(tool(), {"--version"});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains("1.00"));
+        QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(QStringLiteral(AXISCOPE_VERSION)));
     }
 
     // With --port the tool opens the port at once and starts polling the
