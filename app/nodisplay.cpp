@@ -12,7 +12,7 @@ bool needsNoDisplay(int argc, char **argv)
     // and a window must never open offscreen, unseen.
     if (argc != 2)
         return false;
-    for (const char *option : {"--help", "-h", "-?", "--version", "-v"}) {
+    for (const char *option : {"--help", "--help-all", "-h", "-?", "--version", "-v"}) {
         if (std::strcmp(argv[1], option) == 0)
             return true;
     }

@@ -64,6 +64,7 @@ private slots:
         QTest::newRow("-v") << "-v" << "axiscope-corvex " AXISCOPE_VERSION;
         QTest::newRow("--help") << "--help" << "--read-config";
         QTest::newRow("-h") << "-h" << "--read-config";
+        QTest::newRow("--help-all") << "--help-all" << "--read-config";
     }
     void helpAndVersionNeedNoDisplay()
     {
