@@ -190,16 +190,15 @@ int HeadlessCommissioning::exec()
     m_window->setNodeAddress(m_options.nodes.first());
     // A DCF's NodeID, and $NODEID in a file without one, are the node being commissioned.
     m_window->paramFile().setNodeSource([this]() { return m_options.nodes.value(m_nodeIndex, 1); });
-    m_comparison = std::make_unique<DriveComparison>(m_window->pageJobs());
+    m_comparison = &m_window->oneKeyPage().comparison();
 
     int status = BadInput;
     if (prepareFile()) {
         for (int g = 1; g <= 5; ++g)
             m_window->oneKeyPage().setOneKeyGroupValue(g, m_options.groups & (1u << (g - 1)));
-        // The one-key sequencer itself and the comparison, watched after every scheduler run.
+        // The one-key page's runs, the one-key run and the comparison, watched after every scheduler run.
         m_window->scheduler().setOneKeySequencer([this](uint8_t node, int16_t code) {
-            m_window->oneKeyPage().runOneKeySequencer(node, code);
-            m_comparison->runCompareSequencer(node, code);
+            m_window->oneKeyPage().runSequencer(node, code);
             afterSchedulerRun();
         });
         QEventLoop loop;
@@ -223,7 +222,7 @@ int HeadlessCommissioning::exec()
     // Closes the port and joins the serial worker; no box opens from here on.
     if (m_window->worker())
         disconnect(m_window->worker(), nullptr, this, nullptr);
-    m_comparison.reset();
+    m_comparison = nullptr;
     m_window.reset();
     MessageBoxes::setRecorder({});
     qInstallMessageHandler(g_previousHandler);
@@ -392,7 +391,7 @@ void HeadlessCommissioning::startNode()
                       .arg(QString::number(node), where, m_options.file, groups.join(QStringLiteral(", "))));
         m_comparison->prepare(m_fileValues, m_options.groups);
         writeLine(QStringLiteral("compare: reading %1 objects").arg(m_comparison->rows().size()));
-        m_window->requestPageJob(7, uint16_t(DriveComparison::JobCode));
+        m_window->oneKeyPage().startComparison();
         return;
     }
     writeLine(QStringLiteral("one-key %1 of node %2 on %3: %4")
@@ -533,7 +532,7 @@ void HeadlessCommissioning::watchComparison()
         if (row.differs())
             writeOut(QStringLiteral("node %1: %2 %3: file %4, drive %5")
                          .arg(QString::number(node), row.object.address(), row.object.dcfName, row.fileText(),
-                              row.drive == CompareRow::Drive::Aborted ? QStringLiteral("refused the read") : row.driveText()));
+                              row.driveText()));
     }
     const int differences = c.differences();
     const QString outcome = differences == 0

@@ -98,6 +98,6 @@ private:
     // A comparison: the file's values, and the run over them.
     QVector<ParamEntry> m_fileValues;
     uint32_t m_fileNodeSetting = 0;  // 0x2008 in a configure file, 0 when it has none
-    std::unique_ptr<DriveComparison> m_comparison;
+    DriveComparison *m_comparison = nullptr;  // the one-key page's
     bool m_comparisonTaken = false;
 };

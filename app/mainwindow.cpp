@@ -13,6 +13,7 @@
 #include "pages/pdopage.h"
 #include "pages/programpage.h"
 #include "pages/sdodebugpage.h"
+#include "paramfile/comparewithdrive.h"
 #include "paramfile/onekeypage.h"
 #include "paramfile/paramfile.h"
 #include "protocol/sdoclient.h"
@@ -153,6 +154,7 @@ MainWindow::~MainWindow()
     MessageBoxes::setShuttingDown(true);
     m_tickTimer->stop();
     shutDownSerialSide();
+    m_compare.reset();
     m_paramFile.reset();
     while (!m_pages.empty())
         m_pages.pop_back();
@@ -186,6 +188,9 @@ void MainWindow::wirePages()
                                                                pdoPage(), programPage(), oneKeyPage()});
     connect(&oneKeyPage(), &OneKeyPage::exportParamRequested, this, [this]() { m_paramFile->exportParamFile(); });
     connect(&oneKeyPage(), &OneKeyPage::importParamRequested, this, [this]() { m_paramFile->importParamFile(); });
+    // A DCF carries the node it was read from; $NODEID in a file without one is the node in use.
+    m_paramFile->setNodeSource([this]() { return nodeAddress(); });
+    m_compare = std::make_unique<CompareWithDrive>(*m_paramFile, oneKeyPage(), this);
 }
 
 Page &MainWindow::page(uint8_t number) const
@@ -210,6 +215,8 @@ void MainWindow::retranslatePageTabs()
     m_statusPanel.retranslate();
     for (const std::unique_ptr<Page> &p : m_pages)
         p->retranslate();
+    if (m_compare)
+        m_compare->retranslate();
     for (const auto &tab : m_addedTabs) {
         const int index = ui->tabWidget->indexOf(tab.first);
         if (index >= 0)

@@ -30,6 +30,7 @@ class PdoPage;
 class ProgramPage;
 class OneKeyPage;
 class ParamFile;
+class CompareWithDrive;
 class uartCfg;
 class LinkWorker;
 namespace Ui { class MainWindow; }
@@ -92,6 +93,7 @@ public:
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
     ParamFile &paramFile() { return *m_paramFile; }
+    CompareWithDrive &compareWithDrive() { return *m_compare; }
 
     // Puts the SDO debug tab, taken out at start-up, back after "5-程序控制".
     void showSdoDebugTab();
@@ -192,4 +194,5 @@ private:
     // Tabs the window made for pages its form has no tab for, with their titles' source texts.
     std::vector<std::pair<QWidget *, const char *>> m_addedTabs;
     std::unique_ptr<ParamFile> m_paramFile;
+    std::unique_ptr<CompareWithDrive> m_compare;
 };

@@ -48,6 +48,8 @@ void MainWindow::startLinkWorker(const comcfg_t &cfg)
             [this](const QVector<quint32> &endsAndTicks) { m_log.setReceiveTimes(endsAndTicks); },
             Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::readyread, this, &MainWindow::readFromCom, Qt::QueuedConnection);
+    connect(m_worker, &LinkWorker::framesLogged, this,
+            [this](const QVector<LoggedFrame> &frames) { m_log.recordFrames(frames); }, Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::openError, this, &MainWindow::openSucess, Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::errOccurred, this, &MainWindow::errorOccurred, Qt::QueuedConnection);
     connect(this, &MainWindow::sendData2Uart, m_worker, &LinkWorker::writeData, Qt::QueuedConnection);
@@ -191,6 +193,8 @@ void MainWindow::setCurrentUartCfg1(comcfg_t cfg)
 void MainWindow::setCurrentUartCfg(comcfg_t cfg)
 {
     m_cfg = cfg;
+    // candump logs name the interface: can0 of socketcan:can0 or of virtualcan's tcp://HOST:PORT/can0.
+    m_log.setChannelName(cfg.linkKind == LinkCan ? cfg.canInterface.section(QLatin1Char('/'), -1) : QStringLiteral("can0"));
     useLinkKindOf(cfg);
     m_worker->stageConfig(cfg);
     emit upCfg2Uart(cfg);

@@ -16,8 +16,6 @@ uint32_t masked(uint32_t value, int bits) { return bits >= 32 ? value : value & 
 
 bool CompareRow::differs() const
 {
-    if (drive == Drive::Aborted)
-        return true;
     return drive == Drive::Read && masked(fileValue, object.bits()) != masked(driveValue, object.bits());
 }
 
@@ -25,12 +23,7 @@ QString CompareRow::fileText() const { return object.valueText(fileValue); }
 
 QString CompareRow::driveText() const
 {
-    switch (drive) {
-    case Drive::Read: return object.valueText(driveValue);
-    case Drive::Aborted: return DriveComparison::tr("驱动器拒绝");
-    case Drive::NotRead: break;
-    }
-    return QStringLiteral("—");
+    return drive == Drive::Read ? object.valueText(driveValue) : QStringLiteral("—");
 }
 
 DriveComparison::DriveComparison(PageJobState &jobs)
@@ -76,6 +69,7 @@ void DriveComparison::runCompareSequencer(uint8_t node, int16_t jobCode)
         for (CompareRow &r : m_rows)
             r.drive = CompareRow::Drive::NotRead;
         m_state = State::Running;
+        m_node = node;
         m_next = 0;
         m_sent = false;
         m_jobs.pageJobBusy = 1;
@@ -84,25 +78,22 @@ void DriveComparison::runCompareSequencer(uint8_t node, int16_t jobCode)
         return;
     if (m_sent) {
         CompareRow &row = m_rows[m_next];
-        const uint8_t status = SdoClient::resultStatus();
-        if (status == uint8_t(SdoStatus::None)) {
+        // An abort ends like a missing answer (the engine tries again, then reports none);
+        // an answer for another object says nothing of this one.
+        const bool answered = SdoClient::resultStatus() == uint8_t(SdoStatus::Confirmed)
+            && SdoClient::resultIndex() == row.object.index && SdoClient::resultSubIndex() == row.object.subIndex;
+        if (!answered) {
             finish(State::Failed);
             MessageBoxes::post(MessageBoxes::Kind::Information, QStringLiteral("错误提示"),
                                QStringLiteral("与驱动器比较，读错误"));
             return;
         }
         SdoClient::clearResultStatus();
-        if (status == uint8_t(SdoStatus::Aborted)) {
-            row.drive = CompareRow::Drive::Aborted;
-        } else if (SdoClient::resultIndex() == row.object.index && SdoClient::resultSubIndex() == row.object.subIndex) {
-            row.drive = CompareRow::Drive::Read;
-            switch (SdoClient::resultBitWidth()) {
-            case 8: row.driveValue = SdoClient::resultValue8(); break;
-            case 16: row.driveValue = SdoClient::resultValue16(); break;
-            default: row.driveValue = SdoClient::resultValue32(); break;
-            }
-        } else {
-            row.drive = CompareRow::Drive::Aborted;  // an answer for another object says nothing of this one
+        row.drive = CompareRow::Drive::Read;
+        switch (SdoClient::resultBitWidth()) {
+        case 8: row.driveValue = SdoClient::resultValue8(); break;
+        case 16: row.driveValue = SdoClient::resultValue16(); break;
+        default: row.driveValue = SdoClient::resultValue32(); break;
         }
         m_sent = false;
         ++m_next;

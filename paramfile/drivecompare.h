@@ -17,17 +17,16 @@
 struct CompareRow {
     DriveObjects::DriveObject object;
     uint32_t fileValue = 0;
-    enum class Drive : uint8_t { NotRead, Read, Aborted };
+    enum class Drive : uint8_t { NotRead, Read };
     Drive drive = Drive::NotRead;
     uint32_t driveValue = 0;
-    // The values differ within the object's width, or the drive refused the object.
+    // Read, and the values differ within the object's width.
     bool differs() const;
     QString fileText() const;
     QString driveText() const;
 };
 
 class DriveComparison {
-    Q_DECLARE_TR_FUNCTIONS(DriveComparison)
 public:
     // The one-key page's job that starts a comparison.
     enum : int16_t { JobCode = 0x7004 };
@@ -47,6 +46,8 @@ public:
     State state() const { return m_state; }
     bool isRunning() const { return m_state == State::Running; }
     const QVector<CompareRow> &rows() const { return m_rows; }
+    // The node the last run read from.
+    int node() const { return m_node; }
     int rowsRead() const { return m_next; }
     int differences() const;
     // The run ended (Done or Failed); called from the scheduler run that ended it.
@@ -60,4 +61,5 @@ private:
     State m_state = State::Idle;
     int m_next = 0;         // the row whose request is placed, or is placed next
     bool m_sent = false;    // its request is placed and its answer awaited
+    int m_node = 0;
 };

@@ -23,6 +23,7 @@ OneKeyPage::OneKeyPage(QWidget *tab, QTabWidget *pageTabs, PageJobState &jobs)
     , m_pageTabs(pageTabs)
     , m_jobs(jobs)
     , m_sequencer(jobs, *this)
+    , m_comparison(jobs)
 {
     m_widget = formWidgetIn(tab);
     m_form->setupUi(m_widget);
@@ -37,16 +38,47 @@ OneKeyPage::OneKeyPage(QWidget *tab, QTabWidget *pageTabs, PageJobState &jobs)
             &OneKeyPage::on_t7_g1_pushButton_3_export_param_clicked);
     connect(f.t7_g1_pushButton_2_import_param, &QPushButton::clicked, this,
             &OneKeyPage::on_t7_g1_pushButton_2_import_param_clicked);
+    connect(f.t7_g1_pushButton_4_compare, &QPushButton::clicked, this, &OneKeyPage::on_t7_g1_pushButton_4_compare_clicked);
+    m_comparison.onFinished = [this]() {
+        setOneKeyProgress(m_comparison.state() != DriveComparison::State::Done, 100);
+        setPageTabsLocked(false);
+        emit comparisonEnded();
+    };
     setOneKeyPageDisabled(true);
     initOneKeyPage();
 }
 
 OneKeyPage::~OneKeyPage() = default;
 
+void OneKeyPage::runSequencer(uint8_t node, int16_t jobCode)
+{
+    runOneKeySequencer(node, jobCode);
+    const int before = m_comparison.rowsRead();
+    m_comparison.runCompareSequencer(node, jobCode);
+    if (m_comparison.isRunning() && m_comparison.rowsRead() != before && !m_comparison.rows().isEmpty())
+        setOneKeyProgress(false, 100 * m_comparison.rowsRead() / m_comparison.rows().size());
+}
+
+uint8_t OneKeyPage::checkedGroups() const
+{
+    uint8_t groups = 0;
+    for (int g = 1; g <= kGroups; ++g)
+        groups |= uint8_t(oneKeyGroupValue(g) << (g - 1));
+    return groups;
+}
+
+void OneKeyPage::startComparison()
+{
+    m_jobs.requestPageJob(7, uint16_t(DriveComparison::JobCode));
+    setOneKeyProgress(false, 0);
+    setPageTabsLocked(true);
+}
+
 void OneKeyPage::setPortOpen(bool open)
 {
     setOneKeyPageDisabled(!open);
     if (!open) {
+        m_comparison.dropRun();
         endRunOnPortClosed();
         setPageTabsLocked(false);
     }
@@ -88,7 +120,8 @@ void OneKeyPage::setOneKeyPageDisabled(bool disabled)
                        static_cast<QWidget *>(f.t7_g2_n5_checkBox), static_cast<QWidget *>(f.t7_g2_n6_checkBox),
                        static_cast<QWidget *>(f.t7_g2_n7_checkBox), static_cast<QWidget *>(f.t7_g3_pushButton_1_read),
                        static_cast<QWidget *>(f.t7_g3_pushButton_1_OKC),
-                       static_cast<QWidget *>(f.t7_g3_pushButton_2_stop)})
+                       static_cast<QWidget *>(f.t7_g3_pushButton_2_stop),
+                       static_cast<QWidget *>(f.t7_g1_pushButton_4_compare)})
         w->setDisabled(disabled);
     setOneKeyProgress(disabled, 0);
 }
@@ -195,4 +228,10 @@ void OneKeyPage::on_t7_g1_pushButton_2_import_param_clicked()
 {
     qDebug() << "t7_g1_pushButton_2_import_param";
     emit importParamRequested();
+}
+
+void OneKeyPage::on_t7_g1_pushButton_4_compare_clicked()
+{
+    qDebug() << "t7_g1_pushButton_4_compare";
+    emit compareRequested();
 }

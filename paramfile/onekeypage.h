@@ -1,10 +1,12 @@
 #pragma once
 // The "一键配置" tab: which groups a one-key run takes part in, the operating
 // mode, the run's progress, its read / configure / stop buttons, the button
-// that makes the drive store its parameters, and the parameter-file buttons.
+// that makes the drive store its parameters, the parameter-file buttons, and
+// the comparison of a file with the drive (its run is this page's too).
 
 #include "pages/page.h"
 #include "pages/pagejobstate.h"
+#include "paramfile/drivecompare.h"
 #include "paramfile/onekeysequencer.h"
 
 #include <QObject>
@@ -29,7 +31,8 @@ public:
     // Closed: a run in progress ends and the page tabs are unlocked.
     void setPortOpen(bool open) override;
     void retranslate() override;
-    void runSequencer(uint8_t node, int16_t jobCode) override { runOneKeySequencer(node, jobCode); }
+    // The one-key run and the comparison with the drive, each on its own job codes.
+    void runSequencer(uint8_t node, int16_t jobCode) override;
 
     void setOneKeyPageDisabled(bool disabled);
     void setOneKeyProgress(bool disabled, int value) override;
@@ -48,12 +51,21 @@ public:
     void endRunOnPortClosed();
     const OneKeySequencer &sequencer() const { return m_sequencer; }
 
+    // The groups checked, as bits (group g is bit g - 1).
+    uint8_t checkedGroups() const;
+    // Starts the comparison prepared in comparison(): progress from 0, the page tabs locked.
+    void startComparison();
+    DriveComparison &comparison() { return m_comparison; }
+
     // For the window and tests.
     QWidget *widget() const { return m_widget; }
 
 signals:
     void exportParamRequested();
     void importParamRequested();
+    void compareRequested();
+    // The comparison ended (done, failed or dropped with the port).
+    void comparisonEnded();
 
 public slots:
     void on_t7_g3_pushButton_1_read_clicked();
@@ -63,6 +75,7 @@ public slots:
     void on_t7_g2_btn_22_save_power_down_param_clicked();
     void on_t7_g1_pushButton_3_export_param_clicked();
     void on_t7_g1_pushButton_2_import_param_clicked();
+    void on_t7_g1_pushButton_4_compare_clicked();
 
 private:
     void initOneKeyPage();
@@ -77,4 +90,5 @@ private:
     QTabWidget *m_pageTabs = nullptr;
     PageJobState &m_jobs;
     OneKeySequencer m_sequencer;
+    DriveComparison m_comparison;
 };

@@ -1351,6 +1351,10 @@
         <source>导出参数</source>
         <translation>Export Parameters</translation>
     </message>
+    <message>
+        <source>与驱动器比较</source>
+        <translation>Compare with drive</translation>
+    </message>
 </context>
 <context>
     <name>ParamFile</name>
@@ -1660,6 +1664,48 @@
     <message>
         <source>速度模式运行速度</source>
         <translation>Target velocity</translation>
+    </message>
+</context>
+<context>
+    <name>CompareDialog</name>
+    <message>
+        <source>与驱动器比较</source>
+        <translation>Compare with drive</translation>
+    </message>
+    <message>
+        <source>对象</source>
+        <translation>Object</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>文件中的值</source>
+        <translation>File value</translation>
+    </message>
+    <message>
+        <source>驱动器中的值</source>
+        <translation>Drive value</translation>
+    </message>
+    <message>
+        <source>节点 %1 与 %2：%3 个对象中有 %4 个不同</source>
+        <translation>Node %1 against %2: %4 of %3 objects differ</translation>
+    </message>
+</context>
+<context>
+    <name>CompareWithDrive</name>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>文件中没有所选参数组的参数</source>
+        <translation>The file holds no values of the chosen groups</translation>
+    </message>
+    <message>
+        <source>%1 项参数无效，已跳过</source>
+        <translation>%1 invalid entries were skipped</translation>
     </message>
 </context>
 </TS>

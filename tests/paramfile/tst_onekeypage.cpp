@@ -115,6 +115,7 @@ private slots:
         QTest::newRow("store") << "t7_g2_btn_22_save_power_down_param" << "text" << "Save Parameters";
         QTest::newRow("import") << "t7_g1_pushButton_2_import_param" << "text" << "Import Parameters";
         QTest::newRow("export") << "t7_g1_pushButton_3_export_param" << "text" << "Export Parameters";
+        QTest::newRow("compare") << "t7_g1_pushButton_4_compare" << "text" << "Compare with drive";
     }
     void englishTexts()
     {
