@@ -60,6 +60,7 @@ bool CompareWithDrive::start(const QString &fileName)
                                                       : ParamFile::tr("%1 项参数无效，已跳过（第一项：%2）")
                                                             .arg(QString::number(r.skipped), r.problem));
     m_fileName = fileName;
+    m_started = true;
     m_page.startComparison();
     return true;
 }
@@ -67,6 +68,9 @@ bool CompareWithDrive::start(const QString &fileName)
 void CompareWithDrive::runEnded()
 {
     const DriveComparison &comparison = m_page.comparison();
+    if (!m_started)
+        return;
+    m_started = false;
     if (comparison.state() != DriveComparison::State::Done)
         return;  // the failure box has said why
     if (!m_dialog)

@@ -36,6 +36,6 @@ private:
     OneKeyPage &m_page;
     QWidget *m_dialogParent;
     QString m_fileName;
-    int m_node = 0;
+    bool m_started = false;  // the run going on is this button's (a run without a window has its own report)
     std::unique_ptr<CompareDialog> m_dialog;
 };

@@ -299,27 +299,47 @@ private slots:
         QVERIFY(QFileInfo(name).size() > 0);
     }
 
-    // A series over one link: node 1 answers, node 2 is nobody; each gets its
-    // summary line, and the run is a success only if every node succeeded.
-    void seriesWithOneFailingNode_data()
+    // A series over one link with two drives (nodes 1 and 5): each node gets
+    // its summary line, and the run succeeds only if every node did.
+    void seriesOverTwoDrives_data()
     {
         QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("nodes");
+        QTest::addColumn<QString>("drive5");  // drive-sim commands for drive 5
+        QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("summary");
-        QTest::newRow("read") << "--read-config"
-                              << QStringList{"summary: node 1: read, written to " + m_dir.filePath("s-1.xml"),
-                                             "summary: node 2: failed: basic: read failed: 基础参数，读错误 (basic parameters, read error)"};
-        QTest::newRow("configure") << "--write-config"
-                                   << QStringList{"summary: node 1: configured",
-                                                  "summary: node 2: failed: basic: configure failed: 基础参数，写错误 (basic parameters, write error)"};
-        QTest::newRow("compare") << "--verify-config"
-                                 << QStringList{"summary: node 1: the drive matches the file (38 values)",
-                                                "summary: node 2: failed: compare: read failed: 与驱动器比较，读错误 (comparison with the drive, read error)"};
+        QTest::addColumn<QStringList>("out");
+        QTest::newRow("read, node 5 silent")
+            << "--read-config" << "1,5" << "silent on" << 1
+            << QStringList{"summary: node 1: read, written to " + m_dir.filePath("s-1.xml"),
+                           "summary: node 5: failed: basic: read failed: 基础参数，读错误 (basic parameters, read error)"}
+            << QStringList();
+        QTest::newRow("configure, node 5 silent")
+            << "--write-config" << "1,5" << "silent on" << 1
+            << QStringList{"summary: node 1: configured",
+                           "summary: node 5: failed: basic: configure failed: 基础参数，写错误 (basic parameters, write error)"}
+            << QStringList();
+        QTest::newRow("compare, a value of node 5 changed")
+            << "--verify-config" << "1,5" << "set 2041 9" << 3
+            << QStringList{"summary: node 1: the drive matches the file (38 values)", "summary: node 5: 2 of 38 values differ"}
+            // Its own node number setting differs too: a file read from node 1 says 1.
+            << QStringList{"node 5: 2008:00 Node number setting: file 1, drive 5",
+                           "node 5: 2041:00 Current loop integral: file 3, drive 9"};
+        QTest::newRow("compare, node 7 is nobody")
+            << "--verify-config" << "1,7" << "" << 1
+            << QStringList{"summary: node 1: the drive matches the file (38 values)",
+                           "summary: node 7: failed: compare: read failed: 与驱动器比较，读错误 (comparison with the drive, read error)"}
+            << QStringList();
     }
-    void seriesWithOneFailingNode()
+    void seriesOverTwoDrives()
     {
         QFETCH(QString, option);
+        QFETCH(QString, nodes);
+        QFETCH(QString, drive5);
+        QFETCH(int, status);
         QFETCH(QStringList, summary);
-        DriveSimProcess sim;
+        QFETCH(QStringList, out);
+        DriveSimProcess sim({"--node", "1,5"});
         QVERIFY(sim.isRunning());
         QString file = m_dir.filePath("s-{node}.xml");
         QFile::remove(m_dir.filePath("s-1.xml"));
@@ -327,22 +347,28 @@ private slots:
             file = configureFile("series.xml", {{entry("2005", "0", "20"), entry("2005", "0", "22")}});
             QVERIFY(!file.isEmpty());
         } else if (option == QLatin1String("--verify-config")) {
+            // Both drives start alike: a file read from one fits the other.
             file = m_dir.filePath("series.dcf");
             QCOMPARE(run({"--port", sim.slavePath(), "--node", "1", "--read-config", file}).exitCode, 0);
         }
-        const Run r = run({"--port", sim.slavePath(), "--node", "1,2", option, file, "--groups", "basic,mode-group1,homing,io"}, 20000);
+        sim.command(QStringLiteral("node 5"));
+        for (const QString &command : drive5.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            sim.command(command);
+        const Run r = run({"--port", sim.slavePath(), "--node", nodes, option, file, "--groups", "basic,mode-group1,homing,io"}, 20000);
         QVERIFY2(r.finished, qPrintable(r.errors()));
-        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.exitCode, status);
         QVERIFY2(r.lines.mid(r.lines.size() - 2) == summary, qPrintable(r.errors()));
+        QCOMPARE(r.out, out);
         QCOMPARE(r.lines.filter(QRegularExpression(QStringLiteral("^(one-key|comparison of) "))).size(), 2);
+        sim.command(QStringLiteral("node 1"));
         if (option == QLatin1String("--read-config")) {
             QVERIFY(readFile(m_dir.filePath("s-1.xml")).contains(entry("2005", "0", "15")));
-            QVERIFY(!QFile::exists(m_dir.filePath("s-2.xml")));
+            QVERIFY(!QFile::exists(m_dir.filePath("s-5.xml")));
         } else if (option == QLatin1String("--write-config")) {
             QCOMPARE(sim.get(0x2005), 22u);
             // The file's own node number setting is written as it stands: only it changes the node.
             QCOMPARE(sim.get(0x2008), 1u);
-            QVERIFY2(r.lines.filter(QStringLiteral("warning: node 2: the file sets the node number setting")).size() == 1,
+            QVERIFY2(r.lines.filter(QStringLiteral("warning: node 5: the file sets the node number setting")).size() == 1,
                      qPrintable(r.errors()));
         }
     }
