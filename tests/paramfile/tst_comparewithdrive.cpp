@@ -9,6 +9,7 @@
 #include "paramfile/paramfile.h"
 #include "tests/support/harness.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -97,6 +98,8 @@ private slots:
         QCOMPARE(differing[0].file, QStringLiteral("15"));
         QCOMPARE(differing[0].drive, QStringLiteral("21"));
         QCOMPARE(dialog->summary()->text(), QStringLiteral("Node 1 against %1: 1 of 82 objects differ").arg(file));
+        QDir().mkpath(QStringLiteral(SCREENS_DIR));
+        QVERIFY(const_cast<CompareDialog *>(dialog)->grab().save(QStringLiteral(SCREENS_DIR "/compare-with-drive.png")));
         // Signed and mapping values as the user reads them, on rows that agree.
         for (const TableRow &r : rows) {
             if (r.object == QLatin1String("1A00:01"))

@@ -4,15 +4,18 @@
 // saving, and the link workers stamping frames when their bytes are written
 // and read, in their own thread.
 
+#include "app/mainwindow.h"
 #include "canbus/canworker.h"
 #include "protocol/canlog.h"
 #include "protocol/trafficlog.h"
 #include "serial/uartwork.h"
 #include "tests/support/canbuspeer.h"
+#include "tests/support/drivesimprocess.h"
 #include "tests/support/pty.h"
 #include "widgets/messageboxes.h"
 
 #include <QCheckBox>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +107,7 @@ private slots:
         tzset();
         registerComcfgType();
         registerFrameLogTypes();
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     }
 
     void exactText_data()
@@ -302,6 +306,31 @@ private slots:
         // Handed over once the link fell quiet (30 ms), long after the bytes were read.
         QVERIFY(arrived.last() - got[2].timeUs >= 25000);
         QVERIFY(worker->shutdown());
+    }
+
+    // The window keeps what its worker hands over: the status monitor's reads
+    // and their answers against drive-sim, in order, and saves them.
+    void theWindowKeepsItsFrames()
+    {
+        DriveSimProcess sim;
+        QVERIFY(sim.isRunning());
+        MessageBoxes::setRecorder([](MessageBoxes::Kind, const QString &, const QString &) {});
+        MainWindow w;
+        w.openPortAtStart(sim.slavePath(), 256000);
+        const FrameStore &frames = w.trafficLog().frames();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 20, 10000);
+        for (int i = 0; i < frames.size(); ++i) {
+            const LoggedFrame &f = frames.at(i);
+            QCOMPARE(f.id, f.received ? 0x581u : 0x601u);
+            QCOMPARE(f.received, i % 2 == 1);  // each request, then its answer
+            if (i > 0)
+                QVERIFY(f.timeUs >= frames.at(i - 1).timeUs);
+        }
+        const QString file = w.trafficLog().saveAs(m_dir.filePath(QStringLiteral("window")), TrafficLog::saveFilters().at(1));
+        MessageBoxes::setRecorder({});
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().count('\n') >= 20);
     }
 };
 
