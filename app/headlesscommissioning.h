@@ -58,6 +58,9 @@ public:
 private:
     enum class Stage { File, Opening, Running, Storing, Between, Done };
 
+    // One line on stderr, at once.
+    static void writeLine(const QString &text);
+
     bool prepareFile();
     bool prepareConfigureFile();
     bool prepareCompareFile();
