@@ -178,6 +178,9 @@ void OneKeyPage::endRunOnPortClosed()
 
 void OneKeyPage::startRun(uint16_t code)
 {
+    // One run on the drive at a time: a comparison going on keeps the engine.
+    if (m_comparison.isRunning())
+        return;
     m_jobs.requestPageJob(7, code);
     setOneKeyProgress(false, 0);
     setPageTabsLocked(true);

@@ -281,14 +281,15 @@ private slots:
         DriveSimProcess sim;
         QVERIFY(sim.isRunning());
         const QString name = m_dir.filePath(file);
-        const QStringList link{"--port", sim.slavePath(), "--node", "1"};
+        // The groups of the objects the rows change.
+        const QStringList link{"--port", sim.slavePath(), "--node", "1", "--groups", "basic,homing,pdo"};
         Run r = run(link + QStringList{"--read-config", name});
-        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.errors()));
         for (const QString &command : change.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             sim.command(command);
         r = run(link + QStringList{"--verify-config", name}, 15000);
         QVERIFY2(r.finished, qPrintable(r.errors()));
-        QCOMPARE(r.exitCode, status);
+        QVERIFY2(r.exitCode == status, qPrintable(r.errors()));
         QCOMPARE(r.out, differences);
         if (status == 1)
             QVERIFY2(r.lines.contains("error: compare: read failed: 与驱动器比较，读错误 (comparison with the drive, read error)"),
@@ -349,7 +350,8 @@ private slots:
         } else if (option == QLatin1String("--verify-config")) {
             // Both drives start alike: a file read from one fits the other.
             file = m_dir.filePath("series.dcf");
-            QCOMPARE(run({"--port", sim.slavePath(), "--node", "1", "--read-config", file}).exitCode, 0);
+            const Run read = run({"--port", sim.slavePath(), "--node", "1", "--read-config", file});
+            QVERIFY2(read.exitCode == 0, qPrintable(read.errors()));
         }
         sim.command(QStringLiteral("node 5"));
         for (const QString &command : drive5.split(QLatin1Char('\n'), Qt::SkipEmptyParts))

@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -247,6 +246,12 @@ private slots:
         const QByteArray request = QByteArray::fromHex("0000000601084041600000000000");
         const QByteArray answer = QByteArray::fromHex("0000000581084B41600037060000");
         const QByteArray heartbeat = QByteArray::fromHex("000000070501" "05");
+        // The reports arrive here, queued, as the window receives them; it goes
+        // after the worker, so that nothing the worker's end still posts reaches this row's locals.
+        QObject receiver;
+        QVector<bool> opened;
+        QVector<LoggedFrame> got;
+        QVector<int64_t> arrived;
         std::unique_ptr<PseudoTerminal> pty;
         std::unique_ptr<CanBusPeer> peer;
         comcfg_t cfg;
@@ -266,15 +271,13 @@ private slots:
             cfg.canInterface = virtualCanInterface(port);
             worker = std::make_unique<CanWorker>(cfg);
         }
-        QSignalSpy opened(worker.get(), &LinkWorker::openError);
-        QVector<LoggedFrame> got;
-        QVector<int64_t> arrived;
-        connect(worker.get(), &LinkWorker::framesLogged, this, [&](const QVector<LoggedFrame> &frames) {
+        connect(worker.get(), &LinkWorker::openError, &receiver, [&opened](bool open) { opened << open; });
+        connect(worker.get(), &LinkWorker::framesLogged, &receiver, [&](const QVector<LoggedFrame> &frames) {
             got += frames;
             arrived.append(FrameClock::nowUs());
         });
         QMetaObject::invokeMethod(worker.get(), "updateComCfg", Qt::QueuedConnection, Q_ARG(comcfg_t, cfg));
-        QTRY_VERIFY(opened.count() == 1 && opened.first().first().toBool());
+        QTRY_VERIFY(opened == QVector<bool>{true});
 
         const int64_t before = FrameClock::nowUs();
         QMetaObject::invokeMethod(worker.get(), "writeData", Qt::QueuedConnection, Q_ARG(QByteArray, request));
