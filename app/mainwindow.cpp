@@ -7,6 +7,7 @@
 
 #include "base/tickcounter.h"
 #include "pages/basicparampage.h"
+#include "pages/buspage.h"
 #include "pages/iopage.h"
 #include "pages/modecontrolpage.h"
 #include "pages/page.h"
@@ -75,6 +76,7 @@ const PageRow kPageTable[] = {
     {"tab_5", nullptr, &makePage<ProgramPage>},
     {"tab_6", nullptr, &makePage<SdoDebugPage>},
     {"tab_7", nullptr, &makeOneKeyPage},
+    {"tab_bus", QT_TRANSLATE_NOOP("MainWindow", "总线"), &makePage<BusPage>},
 };
 
 } // namespace
@@ -186,6 +188,7 @@ void MainWindow::wirePages()
                                                                pdoPage(), programPage(), oneKeyPage()});
     connect(&oneKeyPage(), &OneKeyPage::exportParamRequested, this, [this]() { m_paramFile->exportParamFile(); });
     connect(&oneKeyPage(), &OneKeyPage::importParamRequested, this, [this]() { m_paramFile->importParamFile(); });
+    connect(&busPage(), &BusPage::useNodeRequested, this, [this](int node) { setNodeAddress(node); });
 }
 
 Page &MainWindow::page(uint8_t number) const
@@ -204,6 +207,7 @@ PdoPage &MainWindow::pdoPage() const { return static_cast<PdoPage &>(page(4)); }
 ProgramPage &MainWindow::programPage() const { return static_cast<ProgramPage &>(page(5)); }
 SdoDebugPage &MainWindow::sdoDebugPage() const { return static_cast<SdoDebugPage &>(page(6)); }
 OneKeyPage &MainWindow::oneKeyPage() const { return static_cast<OneKeyPage &>(page(7)); }
+BusPage &MainWindow::busPage() const { return static_cast<BusPage &>(page(8)); }
 
 void MainWindow::retranslatePageTabs()
 {

@@ -29,6 +29,7 @@ class SdoDebugPage;
 class PdoPage;
 class ProgramPage;
 class OneKeyPage;
+class BusPage;
 class ParamFile;
 class uartCfg;
 class LinkWorker;
@@ -91,6 +92,7 @@ public:
     ProgramPage &programPage() const;
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
+    BusPage &busPage() const;
     ParamFile &paramFile() { return *m_paramFile; }
 
     // Puts the SDO debug tab, taken out at start-up, back after "5-程序控制".
