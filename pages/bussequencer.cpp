@@ -63,6 +63,10 @@ void BusSequencer::start(uint16_t code)
         m_node = uint8_t(code & 0x7F);
         m_nmtCommand = kNmtCommand[(code >> 8) & 0x07];
         m_step = Step::Nmt;
+        // Its turn, and the one after in which it is seen sent, keep the
+        // tick loop awake - unless another job already does and owns the flag.
+        m_nmtHoldsBusy = !m_jobs.pageJobBusy;
+        m_jobs.pageJobBusy = 1;
     }
 }
 
@@ -110,9 +114,11 @@ void BusSequencer::runSequencer(int16_t jobCode)
             SdoClient::requestNmt(m_nmtCommand, m_node);
             break;
         }
+        m_step = Step::Idle;
+        if (m_nmtHoldsBusy)
+            m_jobs.pageJobBusy = 0;
         if (SdoClient::resultStatus() == uint8_t(SdoStatus::Confirmed))
             emit nmtSent(m_nmtCommand, m_node);
-        m_step = Step::Idle;
         break;
     case Step::Idle:
         break;
@@ -207,7 +213,7 @@ void BusSequencer::fail(const QString &text)
 
 void BusSequencer::drop()
 {
-    if (m_step != Step::Idle)
+    if (m_step != Step::Idle && (m_step != Step::Nmt || m_nmtHoldsBusy))
         m_jobs.pageJobBusy = 0;
     m_step = Step::Idle;
     m_sent = false;

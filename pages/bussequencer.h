@@ -64,6 +64,7 @@ private:
     uint8_t m_node = 0;        // of the error history or NMT command
     uint8_t m_nmtCommand = 0;
     uint16_t m_queuedNmt = 0;  // an NMT job that came while another ran
+    bool m_nmtHoldsBusy = false;  // the NMT command set pageJobBusy and clears it
     bool m_collecting = false; // the sweep's answers are gathered
     std::set<uint8_t> m_answered;
     QVector<uint8_t> m_found;
