@@ -30,16 +30,20 @@ BusPage::BusPage(QWidget *tab, PageJobState &jobs)
 {
     m_widget = formWidgetIn(tab);
     m_form->setupUi(m_widget);
-    const int widths[ColumnCount] = {40, 100, 90, 85, 85, 85, 85, 170, 70, 120, 200};
-    for (int c = 0; c < ColumnCount; ++c)
-        m_form->t8_treeWidget_nodes->setColumnWidth(c, widths[c]);
-    m_form->t8_treeWidget_nodes->header()->setStretchLastSection(true);
-    const int emcyWidths[4] = {90, 40, 60, 260};
+    // A few rows: every column as wide as its widest cell, the emergency taking the rest.
+    QHeaderView *header = m_form->t8_treeWidget_nodes->header();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ColEmergency, QHeaderView::Stretch);
+    // Up to a thousand rows: fixed widths, so that a new row costs no measuring.
+    QTreeWidget *emcy = m_form->t8_g4_treeWidget_emcy;
+    const QFontMetrics metrics(emcy->font());
+    const char *const widest[4] = {"00:00:00.000", "Node", "0x0000", "life guard error or heartbeat error"};
     for (int c = 0; c < 4; ++c)
-        m_form->t8_g4_treeWidget_emcy->setColumnWidth(c, emcyWidths[c]);
-    const int errorWidths[3] = {40, 60, 220};
+        emcy->setColumnWidth(c, metrics.horizontalAdvance(QLatin1String(widest[c])) + 20);
+    QTreeWidget *errors = m_form->t8_g3_treeWidget_errors;
+    const char *const widestError[3] = {"No.", "0x0000", "life guard error or heartbeat error"};
     for (int c = 0; c < 3; ++c)
-        m_form->t8_g3_treeWidget_errors->setColumnWidth(c, errorWidths[c]);
+        errors->setColumnWidth(c, metrics.horizontalAdvance(QLatin1String(widestError[c])) + 20);
 
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this]() { refresh(); });
@@ -263,7 +267,9 @@ void BusPage::showNode(const BusMonitor::Node &node, uint32_t now)
     set(ColHeartbeat, heartbeat);
     for (int f = 0; f < BusMonitor::FieldCount; ++f)
         set(ColVendor + f, fieldText(node.identity[f], f >= BusMonitor::Name));
-    set(ColEmergency, node.emergencySeen ? EmergencyText::frameText(node.lastEmergency.data) : QString());
+    // The code in words; its register and manufacturer bytes in the tooltip and the history below.
+    set(ColEmergency, node.emergencySeen ? EmergencyText::codeLine(node.lastEmergency.code()) : QString());
+    item->setToolTip(ColEmergency, node.emergencySeen ? EmergencyText::frameText(node.lastEmergency.data) : QString());
 }
 
 void BusPage::showEmergencies()

@@ -139,7 +139,8 @@ private slots:
         QCOMPARE(row(h, 5).section(QLatin1Char('|'), 1, 2), QStringLiteral("pre-operational|100 ms"));
         five.setFaultCode(0x2310);
         h.run(BusPage::kRefreshTicks + 6);  // the table is redrawn at most every 100 ticks
-        QCOMPARE(row(h, 5).section(QLatin1Char('|'), 10),
+        QCOMPARE(row(h, 5).section(QLatin1Char('|'), 10), QStringLiteral("0x2310 continuous over-current"));
+        QCOMPARE(h.window().busPage().nodeItem(5)->toolTip(BusPage::ColEmergency),
                  QStringLiteral("0x2310 continuous over-current, register 0x03 (generic, current), manufacturer 18 06 00 00 00"));
         QStringList emcy = rows(tree(h, "t8_g4_treeWidget_emcy"));
         QCOMPARE(emcy.size(), 1);
