@@ -208,14 +208,17 @@ void HeadlessBus::onLinkOpened(bool open)
     });
 }
 
-void HeadlessBus::onScanFinished(int found)
+// Every node seen during the run: those the sweep found with their
+// identity, and those only heard (a stopped node's heartbeat) with "?" there.
+void HeadlessBus::onScanFinished(int)
 {
     const BusMonitor &monitor = m_window->busPage().monitor();
     writeLine(stderr, QStringLiteral("node  state            vendor      product     revision    serial      name"));
-    for (uint8_t number : m_window->busPage().sequencer().found()) {
-        const BusMonitor::Node *n = monitor.node(number);
-        if (!n)
-            continue;
+    int found = 0;
+    for (const auto &kv : monitor.nodes()) {
+        const uint8_t number = kv.first;
+        const BusMonitor::Node *n = &kv.second;
+        ++found;
         QStringList cells;
         cells << QStringLiteral("%1").arg(number, 4) << QStringLiteral("%1").arg(stateWord(n->state), -15);
         for (int f = BusMonitor::Vendor; f <= BusMonitor::Serial; ++f)

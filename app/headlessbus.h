@@ -48,7 +48,7 @@ public:
 
 private:
     void onLinkOpened(bool open);
-    void onScanFinished(int found);
+    void onScanFinished(int sweepFound);
     void onNmtSent(uint8_t command, uint8_t node);
     void onBox(const QString &title, const QString &text);
     void finish(int status);

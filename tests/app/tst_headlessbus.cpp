@@ -53,23 +53,31 @@ private slots:
     {
         QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<QStringList>("simCommands");
+        QTest::addColumn<QStringList>("before");  // a run of the tool first
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("summary");
         QTest::newRow("nodes 1 and 5, node 9 silent")
             << QStringList{"--node", "1,5,9", "--heartbeat-time", "300"}
             << QStringList{"node 9", "silent on", "heartbeat-time 0", "node 5", "text 1008 Orca57 CANopen stepper"}
-            << 0
+            << QStringList{} << 0
             << QStringList{"   1  pre-operational  0x000005A7  0x00420057  0x00020005  0x24110001  Lynx42 CANopen stepper drive",
                            "   5  pre-operational  0x000005A7  0x00420057  0x00020005  0x24110005  Orca57 CANopen stepper"}
             << "2 nodes found in";
-        QTest::newRow("nobody answers") << QStringList{"--silent"} << QStringList{} << 1 << QStringList{}
-                                        << "0 nodes found in";
+        QTest::newRow("node 5 stopped: heard, not read")
+            << QStringList{"--node", "1,5", "--heartbeat-time", "100"} << QStringList{}
+            << QStringList{"--nmt", "stop", "--node", "5"} << 0
+            << QStringList{"   1  pre-operational  0x000005A7  0x00420057  0x00020005  0x24110001  Lynx42 CANopen stepper drive",
+                           "   5  stopped          ?           ?           ?           ?           ?"}
+            << "2 nodes found in";
+        QTest::newRow("nobody answers") << QStringList{"--silent"} << QStringList{} << QStringList{} << 1
+                                        << QStringList{} << "0 nodes found in";
     }
     void scan()
     {
         QFETCH(QStringList, simOptions);
         QFETCH(QStringList, simCommands);
+        QFETCH(QStringList, before);
         QFETCH(int, exitCode);
         QFETCH(QStringList, lines);
         QFETCH(QString, summary);
@@ -78,6 +86,8 @@ private slots:
         for (const QString &c : simCommands)
             sim.command(c);
         sim.get(0x1000);  // the commands above have been taken
+        if (!before.isEmpty())
+            QCOMPARE(runTool(QStringList{"--port", sim.slavePath()} + before).exitCode, 0);
         const Run r = runTool({"--port", sim.slavePath(), "--scan"});
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.out, lines);
