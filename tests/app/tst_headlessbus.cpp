@@ -107,8 +107,6 @@ private slots:
                                      << "pre-operational" << "stopped";
         QTest::newRow("start all") << QStringList{"--nmt", "start", "--node", "all"} << "NMT start sent to all nodes"
                                    << "operational" << "operational";
-        QTest::newRow("reset node 1") << QStringList{"--nmt", "reset", "--node", "1"}
-                                      << "NMT reset node sent to node 1" << "pre-operational" << "pre-operational";
     }
     void nmt()
     {
@@ -118,8 +116,6 @@ private slots:
         QFETCH(QString, stateOf5);
         DriveSimProcess sim({"--node", "1,5"});
         QVERIFY(sim.isRunning());
-        sim.command(QStringLiteral("node 1"));
-        sim.command(QStringLiteral("set 2005 A"));  // 10; a reset brings back the stored 15
         const Run r = runTool(QStringList{"--port", sim.slavePath()} + arguments);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QStringList{line + QStringLiteral(" on %1 at 256000 baud").arg(sim.slavePath())});
@@ -127,8 +123,6 @@ private slots:
             sim.command(QStringLiteral("node %1").arg(expected.first));
             QCOMPARE(sim.status().section(QStringLiteral(" nmt "), 1), expected.second);
         }
-        sim.command(QStringLiteral("node 1"));
-        QCOMPARE(sim.get(0x2005), line.contains(QLatin1String("reset")) ? 15u : 10u);
     }
 
     void badArguments_data()

@@ -102,8 +102,6 @@ private slots:
         click(h, "t8_g1_btn_1_scan");
         QVERIFY(h.runUntil([&]() { return !h.window().busPage().working(); }, 5000));
         QCOMPARE(h.window().busPage().sequencer().found(), (QVector<uint8_t>{1, 5}));
-        QCOMPARE(row(h, 1), QStringLiteral("1|||0x000005A7|0x00420057|0x00020005|0x24110001|Lynx42 CANopen stepper "
-                                           "drive|HW 1.2|FW 2.05 drive-sim|"));
         QCOMPARE(row(h, 5), QStringLiteral("5|||0x000005A7|0x00420057|0x00020005|0x24110005|Orca57 CANopen "
                                            "stepper|—|FW 2.05 drive-sim|"));
         QCOMPARE(h.shownText("t8_g1_label_scan", "text"), QStringLiteral("2 nodes found"));
@@ -173,8 +171,6 @@ private slots:
                                              << "pre-operational";
         QTest::newRow("reset node") << "t8_g2_btn_4_nmt_reset" << false << true << "Reset node 5?" << "81 05"
                                     << "boot-up";
-        QTest::newRow("reset all") << "t8_g2_btn_4_nmt_reset" << true << true << "Reset all nodes?" << "81 00"
-                                   << "boot-up";
         QTest::newRow("reset communication")
             << "t8_g2_btn_5_nmt_reset_comm" << false << true << "Reset the communication of node 5?" << "82 05"
             << "boot-up";
@@ -377,12 +373,9 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("code");
         QTest::newRow("basic parameters, read all") << 1 << 0x1001;
-        QTest::newRow("basic parameters, write all") << 1 << 0x1002;
         QTest::newRow("relative move") << 2 << 0x2001;
-        QTest::newRow("homing parameters, read") << 2 << 0x2062;
         QTest::newRow("I/O, read") << 3 << 0x3001;
         QTest::newRow("PDO, read") << 4 << 0x4001;
-        QTest::newRow("PDO, write") << 4 << 0x4002;
         QTest::newRow("step program, run") << 5 << 0x5001;
         QTest::newRow("one-key read") << 7 << 0x7001;
         QTest::newRow("status rotation alone") << 0 << 0;

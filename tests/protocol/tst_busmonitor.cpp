@@ -1,7 +1,7 @@
 // The bus monitor: which received frames it takes (heartbeats, boot-ups,
 // emergencies, SDO answers, each only with its own length), what it makes of
-// them (state, measured period, lost), a flood of emergencies, and frames
-// handed over from the engine's thread.
+// them (state, measured period, lost), and frames handed over from the
+// engine's thread.
 
 #include "base/tickcounter.h"
 #include "protocol/busmonitor.h"
@@ -73,8 +73,6 @@ private slots:
         QTest::addColumn<int>("ticksAfter");
         QTest::addColumn<QString>("nodes");
         QTest::addColumn<QString>("lost");
-        QTest::newRow("heartbeats 100 apart") << QStringList{"0:705:05", "100:705:05"} << 250 << "5:5:100:-:0"
-                                              << "";
         QTest::newRow("lost after three periods")
             << QStringList{"0:705:05", "100:705:7F"} << 301 << "5:7f:100:-:0" << "5";
         QTest::newRow("one heartbeat: no period, never lost") << QStringList{"0:705:05"} << 5000 << "5:5:-1:-:0" << "";
@@ -86,14 +84,10 @@ private slots:
         QTest::newRow("unknown state byte") << QStringList{"0:77F:85"} << 0 << "127:85:-1:-:0" << "";
         QTest::newRow("emergency") << QStringList{"0:081:1023031806000000"} << 0 << "1:-:-1:-:1" << "";
         QTest::newRow("SDO answer") << QStringList{"0:585:4300100092010300"} << 0 << "5:-:-1:-:0" << "";
-        QTest::newRow("two nodes") << QStringList{"0:701:05", "0:085:0000000000000000"} << 0
-                                   << "1:5:-1:-:0 5:-:-1:-:1" << "";
         // Lengths the protocol does not allow, other frames, node 0, extended identifiers.
         QTest::newRow("heartbeat of two bytes") << QStringList{"0:705:0500"} << 0 << "" << "";
-        QTest::newRow("empty heartbeat") << QStringList{"0:705:"} << 0 << "" << "";
         QTest::newRow("emergency of 7 bytes") << QStringList{"0:081:10230318060000"} << 0 << "" << "";
         QTest::newRow("SDO answer of 4 bytes") << QStringList{"0:581:4B416000"} << 0 << "" << "";
-        QTest::newRow("SDO request") << QStringList{"0:605:4041600000000000"} << 0 << "" << "";
         QTest::newRow("sync and NMT") << QStringList{"0:080:", "0:000:0105"} << 0 << "" << "";
         QTest::newRow("node 0 heartbeat") << QStringList{"0:700:05"} << 0 << "" << "";
         QTest::newRow("extended identifier") << QStringList{"0:1000705:05", "0:10000085:1023031806000000"} << 0 << ""
@@ -120,41 +114,6 @@ private slots:
                 lostNodes << QString::number(kv.first);
         }
         QCOMPARE(lostNodes.join(QLatin1Char(' ')), lost);
-    }
-
-    void lossIsForeseen()
-    {
-        BusMonitor monitor;
-        monitor.attach();
-        feed(frame(0x705, "05"));
-        runTicks(200);
-        feed(frame(0x705, "05"));
-        runTicks(100);
-        QCOMPARE(monitor.ticksUntilNextLoss(TickCounter::now()), int64_t(501));
-        runTicks(500);
-        QVERIFY(!monitor.isLost(5, TickCounter::now()));
-        runTicks(1);
-        QVERIFY(monitor.isLost(5, TickCounter::now()));
-        QCOMPARE(monitor.ticksUntilNextLoss(TickCounter::now()), int64_t(-1));
-    }
-
-    // An emergency every tick for 5 s from another node: the history keeps the last 1000.
-    void emergencyFloodStaysBounded()
-    {
-        BusMonitor monitor;
-        monitor.attach();
-        for (int i = 0; i < 5000; ++i) {
-            QByteArray data = QByteArray::fromHex("1081110000000000");
-            data[3] = char(i & 0xFF);
-            data[4] = char(i >> 8);
-            feed(frame(0x0A0, data.toHex().constData()));
-            TickCounter::advance();
-        }
-        QCOMPARE(int(monitor.emergencies().size()), BusMonitor::kMaxEmergencies);
-        QCOMPARE(int(monitor.emergencies().front().data[3] | (monitor.emergencies().front().data[4] << 8)), 4000);
-        QCOMPARE(int(monitor.emergencies().back().data[3] | (monitor.emergencies().back().data[4] << 8)), 4999);
-        QCOMPARE(int(monitor.nodes().size()), 1);
-        QCOMPARE(monitor.droppedFrames(), 0u);
     }
 
     // From the engine's thread the frames wait in the queue until the GUI

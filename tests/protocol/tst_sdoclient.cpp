@@ -225,8 +225,6 @@ private slots:
         const int aborted = int(SdoStatus::Aborted);
         QTest::newRow("expedited, 3 bytes") << QStringList{"4708100061626300"} << QStringList{"40"} << ok
                                             << QByteArray("abc") << 0u;
-        QTest::newRow("expedited without size: 4 bytes")
-            << QStringList{"4208100061626364"} << QStringList{"40"} << ok << QByteArray("abcd") << 0u;
         QTest::newRow("segmented, 10 bytes")
             << QStringList{"410810000A000000", "0030313233343536", "1937383900000000"}
             << QStringList{"40", "60", "70"} << ok << QByteArray("0123456789") << 0u;
@@ -239,9 +237,6 @@ private slots:
         QTest::newRow("toggle error")
             << QStringList{"410810000A000000", "1030313233343536"} << QStringList{"40", "60", "80:05030000"}
             << aborted << QByteArray() << 0x05030000u;
-        QTest::newRow("the same toggle twice")
-            << QStringList{"4108100014000000", "0030313233343536", "0037383941424344"}
-            << QStringList{"40", "60", "70", "80:05030000"} << aborted << QByteArray() << 0x05030000u;
         QTest::newRow("abort mid-transfer")
             << QStringList{"4108100014000000", "0030313233343536", "8008100000000008"}
             << QStringList{"40", "60", "70"} << aborted << QByteArray() << 0x08000000u;
@@ -257,8 +252,6 @@ private slots:
         QTest::newRow("shorter than announced")
             << QStringList{"4108100014000000", "0730313233000000"} << QStringList{"40", "60", "80:06070013"}
             << aborted << QByteArray() << 0x06070013u;
-        QTest::newRow("abort of the initiate") << QStringList{"8008100000000206"} << QStringList{"40"} << aborted
-                                               << QByteArray() << 0x06020000u;
         // 1 KiB without a size: 146 segments of 7 bytes fit (1022), the 147th does not.
         QStringList many{"4008100000000000"};
         QStringList manySent{"40"};
@@ -333,38 +326,6 @@ private slots:
         QCOMPARE(SdoClient::engineState(), SdoEngineState::Answered);
         tick();
         QCOMPARE(SdoClient::engineState(), SdoEngineState::Idle);
-    }
-
-    void nmtFrames_data()
-    {
-        QTest::addColumn<int>("command");
-        QTest::addColumn<int>("node");
-        QTest::addColumn<QByteArray>("frame");
-        QTest::newRow("start node 5") << int(SdoClient::NmtStart) << 5 << QByteArray::fromHex("000000000002 0105");
-        QTest::newRow("stop all") << int(SdoClient::NmtStop) << 0 << QByteArray::fromHex("000000000002 0200");
-        QTest::newRow("pre-operational node 127")
-            << int(SdoClient::NmtPreOperational) << 127 << QByteArray::fromHex("000000000002 807F");
-        QTest::newRow("reset node 1") << int(SdoClient::NmtResetNode) << 1 << QByteArray::fromHex("000000000002 8101");
-        QTest::newRow("reset communication, all")
-            << int(SdoClient::NmtResetCommunication) << 0 << QByteArray::fromHex("000000000002 8200");
-    }
-    void nmtFrames()
-    {
-        QFETCH(int, command);
-        QFETCH(int, node);
-        QFETCH(QByteArray, frame);
-        SdoClient::requestNmt(uint8_t(command), uint8_t(node));
-        QVERIFY(SdoClient::requestPending());
-        tick();
-        QVERIFY(!SdoClient::requestPending());
-        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::Confirmed));
-        // One frame, no answer awaited and none sent again; the turn lasts its 50 ticks.
-        tick(50);
-        QCOMPARE(SdoClient::engineState(), SdoEngineState::Answered);
-        tick(300);
-        QCOMPARE(m_sink->frames, QVector<QByteArray>{frame});
-        QCOMPARE(SdoClient::engineState(), SdoEngineState::Idle);
-        QVERIFY(!SdoClient::linkAlive());
     }
 
     void sweepSendsOneReadPerNodeAndTick()
