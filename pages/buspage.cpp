@@ -100,8 +100,11 @@ void BusPage::setPortOpen(bool open)
                            m_form->t8_g3_btn_1_read_errors,  m_form->t8_g3_btn_2_clear_errors};
     for (QWidget *w : needPort)
         w->setEnabled(open);
-    if (!open)
+    if (!open) {
+        if (m_sequencer.scanning())
+            m_form->t8_g1_label_scan->clear();
         m_sequencer.drop();
+    }
 }
 
 void BusPage::retranslate()

@@ -31,7 +31,7 @@ public:
     BusPage(QWidget *tab, PageJobState &jobs);
     ~BusPage() override;
 
-    uint8_t pageNumber() const override { return 8; }
+    uint8_t pageNumber() const override { return BusSequencer::kPage; }
     void setPortOpen(bool open) override;
     void retranslate() override;
     void runSequencer(uint8_t node, int16_t jobCode) override;

@@ -64,8 +64,9 @@ void BusSequencer::start(uint16_t code)
         m_nmtCommand = kNmtCommand[(code >> 8) & 0x07];
         m_step = Step::Nmt;
         // Its turn, and the one after in which it is seen sent, keep the
-        // tick loop awake - unless another job already does and owns the flag.
-        m_nmtHoldsBusy = !m_jobs.pageJobBusy;
+        // tick loop awake - unless another page's job (running or asked for)
+        // does, and owns the flag.
+        m_nmtHoldsBusy = !m_jobs.pageJobBusy && !(m_jobs.pageJobCode && m_jobs.pageJobOwner != kPage);
         m_jobs.pageJobBusy = 1;
     }
 }

@@ -16,7 +16,8 @@
 class BusSequencer : public QObject {
     Q_OBJECT
 public:
-    // Job codes (page 8 in the top digit).  A node travels in the low 7 bits.
+    static constexpr uint8_t kPage = 8;
+    // Job codes (the page in the top digit).  A node travels in the low 7 bits.
     enum : uint16_t {
         Scan = 0x8001,
         ReadErrors = 0x8100,   // | node

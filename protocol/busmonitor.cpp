@@ -44,7 +44,7 @@ void BusMonitor::attach()
 void BusMonitor::detach()
 {
     if (m_attached)
-        SdoClient::setFrameObserver(nullptr, nullptr);
+        SdoClient::removeFrameObserver(this);
     m_attached = false;
 }
 

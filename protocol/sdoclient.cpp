@@ -583,6 +583,12 @@ void setLinkChangeHandler(WakeHandler handler, void *context)
     storeHandler(g_linkHandler, g_linkContext, handler, context);
 }
 
+void removeFrameObserver(void *context)
+{
+    if (g_frameObserverContext.load(std::memory_order_acquire) == context)
+        setFrameObserver(nullptr, nullptr);
+}
+
 void setFrameObserver(FrameObserver observer, void *context)
 {
     if (!observer)

@@ -88,6 +88,8 @@ void feedReceived(const char *bytes, int count);
 // bus monitor takes heartbeats, emergencies and SDO answers from here.
 using FrameObserver = void (*)(void *context, uint32_t identifier, int length, const uint8_t *data);
 void setFrameObserver(FrameObserver observer, void *context);
+// Removes the observer if it is the one with this context (another may have taken its place).
+void removeFrameObserver(void *context);
 
 // For diagnostics and tests.
 SdoEngineState engineState();
