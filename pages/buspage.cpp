@@ -70,12 +70,14 @@ BusPage::~BusPage()
 void BusPage::connectButtons()
 {
     connect(m_form->t8_g1_btn_1_scan, &QPushButton::clicked, this, [this]() { startScan(); });
-    auto useNode = [this]() {
-        if (QTreeWidgetItem *item = m_form->t8_treeWidget_nodes->currentItem())
+    auto useNode = [this](QTreeWidgetItem *item) {
+        if (item)
             emit useNodeRequested(item->data(ColNode, Qt::UserRole).toInt());
     };
-    connect(m_form->t8_g1_btn_2_use_node, &QPushButton::clicked, this, useNode);
-    connect(m_form->t8_treeWidget_nodes, &QTreeWidget::itemDoubleClicked, this, useNode);
+    connect(m_form->t8_g1_btn_2_use_node, &QPushButton::clicked, this,
+            [this, useNode]() { useNode(m_form->t8_treeWidget_nodes->currentItem()); });
+    connect(m_form->t8_treeWidget_nodes, &QTreeWidget::itemDoubleClicked, this,
+            [useNode](QTreeWidgetItem *item, int) { useNode(item); });
     QPushButton *nmt[BusSequencer::kNmtCommands] = {m_form->t8_g2_btn_1_nmt_start, m_form->t8_g2_btn_2_nmt_stop,
                                                     m_form->t8_g2_btn_3_nmt_preop, m_form->t8_g2_btn_4_nmt_reset,
                                                     m_form->t8_g2_btn_5_nmt_reset_comm};

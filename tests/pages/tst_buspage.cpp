@@ -149,6 +149,13 @@ private slots:
         QCOMPARE(row(h, 5).section(QLatin1Char('|'), 2, 2), QStringLiteral("100 ms, lost"));
         // Node 1 answered the status monitor: listed too.
         QVERIFY(h.window().busPage().nodeItem(1));
+        // "Use this node" and a double-click make the row's node the window's.
+        QTreeWidget *nodes = tree(h, "t8_treeWidget_nodes");
+        nodes->setCurrentItem(h.window().busPage().nodeItem(5));
+        click(h, "t8_g1_btn_2_use_node");
+        QCOMPARE(h.window().nodeAddress(), 5);
+        emit nodes->itemDoubleClicked(h.window().busPage().nodeItem(1), 0);
+        QCOMPARE(h.window().nodeAddress(), 1);
     }
 
     // Each NMT button with the node selected in the table or all nodes; stop
