@@ -1,6 +1,7 @@
 // Start-up: parse the command line, then either build the window and run the
 // event loop, or commission a drive without a window.
 
+#include "app/headlessbus.h"
 #include "app/headlesscommissioning.h"
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
@@ -59,6 +60,8 @@ struct Options {
     bool sdoDebug = false;
     bool headless = false;
     HeadlessOptions commissioning;
+    bool bus = false;  // --scan or --nmt
+    HeadlessBusOptions busOptions;
     bool linkGiven = false;  // --port or --can: the link opened at start-up
     comcfg_t link;
 };
@@ -70,11 +73,16 @@ const char kDescription[] =
     "  axiscope-corvex --port P [--baud B] --node N --read-config FILE.xml [--groups LIST]\n"
     "  axiscope-corvex --port P [--baud B] --node N --write-config FILE.xml [--groups LIST] [--store]\n"
     "  axiscope-corvex --port P [--baud B] --node N --verify-config FILE.xml [--groups LIST]\n"
+    "  axiscope-corvex --port P [--baud B] --scan\n"
+    "  axiscope-corvex --port P [--baud B] --nmt start|stop|preop|reset|reset-comm --node N|all\n"
     "  (--can PLUGIN:INTERFACE [--bitrate N] in place of --port and --baud: over a CAN interface)\n"
     "FILE may be a DCF (.dcf, or an .eds to configure or compare with) in place of the XML file.\n"
     "--node takes a list (1,5,7-9): the nodes are done one after the other on the same link,\n"
     "each with its summary line at the end; a read then needs {node} in FILE, which\n"
     "becomes each node's number.\n"
+    "--scan prints one line per node that answers or is heard (node, state, vendor,\n"
+    "product, revision, serial number, name) and exits 0, or 1 when there was none.\n"
+    "--nmt sends one NMT command to the node or to all nodes and exits 0 once it is out.\n"
     "--read-config runs the one-key read of the chosen groups and the operating mode\n"
     "and writes every page's values to FILE.xml. --write-config imports FILE.xml (as the\n"
     "import button does) and runs the one-key configure; with --store the drive is then\n"
@@ -190,6 +198,7 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(groupsOption);
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
+    HeadlessBus::addOptions(parser);
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(parser.errorText()));
         std::exit(2);
@@ -215,14 +224,17 @@ Options parseCommandLine(const QCoreApplication &app)
     }
     options.baud = baud;
     const QString nodeText = parser.value(nodeOption);
-    QVector<int> nodes;
+    // An NMT command may go to every node at once.
+    const bool allNodes = nodeText == QLatin1String("all") && parser.isSet(QStringLiteral("nmt"));
+    QVector<int> nodes{0};
     QString nodeError;
-    if (!HeadlessCommissioning::parseNodeList(nodeText, nodes, nodeError)) {
-        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127 (%s)\n", qPrintable(nodeText),
-                     qPrintable(nodeError));
+    if (!allNodes && !HeadlessCommissioning::parseNodeList(nodeText, nodes, nodeError)) {
+        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127%s (%s)\n", qPrintable(nodeText),
+                     parser.isSet(QStringLiteral("nmt")) ? " or all" : "", qPrintable(nodeError));
         std::exit(2);
     }
-    options.node = nodes.first();
+    const int node = nodes.first();
+    options.node = node;
     options.sdoDebug = parser.isSet(sdoDebugOption);
     if (parser.isSet(portOption)) {
         options.port = parser.value(portOption).trimmed();
@@ -236,8 +248,18 @@ Options parseCommandLine(const QCoreApplication &app)
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
         std::exit(2);
     }
-    parseCommissioning(parser, options, readOption, writeOption, verifyOption, groupsOption, storeOption, nodeOption,
-                       nodes);
+    const QString where = options.link.linkKind == LinkCan ? linkLabelText(options.link)
+                                                           : QStringLiteral("%1 at %2 baud").arg(options.port).arg(options.baud);
+    if (!HeadlessBus::fromOptions(parser, options.link, options.linkGiven, where, node, options.bus,
+                                  options.busOptions, linkError)) {
+        std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
+        std::exit(2);
+    }
+    if (options.bus && nodes.size() > 1)
+        fail("a list of nodes needs --read-config, --write-config or --verify-config");
+    if (!options.bus)
+        parseCommissioning(parser, options, readOption, writeOption, verifyOption, groupsOption, storeOption, nodeOption,
+                           nodes);
     return options;
 }
 
@@ -256,8 +278,10 @@ int main(int argc, char *argv[])
 
 #ifdef Q_OS_UNIX
     // A run without a window that is ended by a signal has not succeeded.
-    installTerminationHandlers(&app, options.headless ? HeadlessCommissioning::DriveFailed : 0);
+    installTerminationHandlers(&app, options.headless || options.bus ? HeadlessCommissioning::DriveFailed : 0);
 #endif
+    if (options.bus)
+        return HeadlessBus(options.busOptions).exec();
     if (options.headless)
         return HeadlessCommissioning(options.commissioning).exec();
 

@@ -7,6 +7,7 @@
 
 #include "base/tickcounter.h"
 #include "pages/basicparampage.h"
+#include "pages/buspage.h"
 #include "pages/iopage.h"
 #include "pages/modecontrolpage.h"
 #include "pages/page.h"
@@ -76,6 +77,7 @@ const PageRow kPageTable[] = {
     {"tab_5", nullptr, &makePage<ProgramPage>},
     {"tab_6", nullptr, &makePage<SdoDebugPage>},
     {"tab_7", nullptr, &makeOneKeyPage},
+    {"tab_bus", QT_TRANSLATE_NOOP("MainWindow", "总线"), &makePage<BusPage>},
 };
 
 } // namespace
@@ -191,6 +193,7 @@ void MainWindow::wirePages()
     // A DCF carries the node it was read from; $NODEID in a file without one is the node in use.
     m_paramFile->setNodeSource([this]() { return nodeAddress(); });
     m_compare = std::make_unique<CompareWithDrive>(*m_paramFile, oneKeyPage(), this);
+    connect(&busPage(), &BusPage::useNodeRequested, this, [this](int node) { setNodeAddress(node); });
 }
 
 Page &MainWindow::page(uint8_t number) const
@@ -209,6 +212,7 @@ PdoPage &MainWindow::pdoPage() const { return static_cast<PdoPage &>(page(4)); }
 ProgramPage &MainWindow::programPage() const { return static_cast<ProgramPage &>(page(5)); }
 SdoDebugPage &MainWindow::sdoDebugPage() const { return static_cast<SdoDebugPage &>(page(6)); }
 OneKeyPage &MainWindow::oneKeyPage() const { return static_cast<OneKeyPage &>(page(7)); }
+BusPage &MainWindow::busPage() const { return static_cast<BusPage &>(page(8)); }
 
 void MainWindow::retranslatePageTabs()
 {

@@ -29,6 +29,7 @@ class SdoDebugPage;
 class PdoPage;
 class ProgramPage;
 class OneKeyPage;
+class BusPage;
 class ParamFile;
 class CompareWithDrive;
 class uartCfg;
@@ -92,6 +93,7 @@ public:
     ProgramPage &programPage() const;
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
+    BusPage &busPage() const;
     ParamFile &paramFile() { return *m_paramFile; }
     CompareWithDrive &compareWithDrive() { return *m_compare; }
 

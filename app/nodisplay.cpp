@@ -1,12 +1,13 @@
 #include "app/nodisplay.h"
 
+#include "app/headlessbus.h"
 #include "app/headlesscommissioning.h"
 
 #include <cstring>
 
 bool needsNoDisplay(int argc, char **argv)
 {
-    if (HeadlessCommissioning::requested(argc, argv))
+    if (HeadlessCommissioning::requested(argc, argv) || HeadlessBus::requested(argc, argv))
         return true;
     // Only the option alone: anywhere else "-v" could be another option's value,
     // and a window must never open offscreen, unseen.
