@@ -229,8 +229,11 @@ Options parseCommandLine(const QCoreApplication &app)
     QVector<int> nodes{0};
     QString nodeError;
     if (!allNodes && !HeadlessCommissioning::parseNodeList(nodeText, nodes, nodeError)) {
-        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127%s (%s)\n", qPrintable(nodeText),
-                     parser.isSet(QStringLiteral("nmt")) ? " or all" : "", qPrintable(nodeError));
+        // What is wrong with a list is said; a single number is simply not one.
+        const bool list = nodeText.contains(QLatin1Char(',')) || nodeText.contains(QLatin1Char('-'));
+        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127%s%s\n", qPrintable(nodeText),
+                     parser.isSet(QStringLiteral("nmt")) ? " or all" : "",
+                     list ? qPrintable(QStringLiteral(" (%1)").arg(nodeError)) : "");
         std::exit(2);
     }
     const int node = nodes.first();
