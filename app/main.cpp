@@ -4,6 +4,7 @@
 #include "app/headlesscommissioning.h"
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
+#include "app/paceoption.h"
 #include "serial/comcfg.h"
 
 #include <QApplication>
@@ -166,6 +167,7 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(groupsOption);
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
+    PaceOption::add(parser);
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(parser.errorText()));
         std::exit(2);
@@ -206,6 +208,10 @@ Options parseCommandLine(const QCoreApplication &app)
         }
     }
     QString linkError;
+    if (!PaceOption::apply(parser, linkError)) {
+        std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
+        std::exit(2);
+    }
     if (!LinkOptions::linkFromOptions(parser, options.port, options.baud, options.link, options.linkGiven, linkError)) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
         std::exit(2);

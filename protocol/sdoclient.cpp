@@ -2,6 +2,7 @@
 
 #include "base/tickcounter.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 
 #include <atomic>
 
@@ -69,6 +70,11 @@ std::atomic<void *> g_wakeContext{nullptr};
 std::atomic<SdoClient::WakeHandler> g_linkHandler{nullptr};
 std::atomic<void *> g_linkContext{nullptr};
 
+// Whoever places the next request on the answer pace, told when a transfer ends.
+std::atomic<SdoClient::WakeHandler> g_endHandler{nullptr};
+std::atomic<void *> g_endContext{nullptr};
+std::atomic<uint32_t> g_transfersEnded{0};
+
 void setLinkAlive(bool alive)
 {
     if (g_linkAlive.exchange(alive, std::memory_order_relaxed) == alive)
@@ -124,6 +130,34 @@ void transmitActive()
     g_sendTick = TickCounter::now();
 }
 
+// The engine is free again.  Published after the result (release), so that
+// whoever sees the transfer closed also sees how it ended.
+void endTransfer()
+{
+    g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_release);
+    g_transfersEnded.fetch_add(1, std::memory_order_release);
+    if (!LinkPace::onAnswer())
+        return;
+    if (SdoClient::WakeHandler ended = g_endHandler.load(std::memory_order_acquire))
+        ended(g_endContext.load(std::memory_order_acquire));
+}
+
+// On the answer pace a transmission ends with its answer: a confirmation ends
+// the transfer at once; an abort is transmitted again at once, as the 40-tick
+// time-out would do later, until the three transmissions are spent.
+void takeAnswerOnAnswerPace(uint8_t status)
+{
+    if (status == uint8_t(SdoStatus::Confirmed)) {
+        endTransfer();
+        return;
+    }
+    g_status.store(uint8_t(SdoStatus::None), std::memory_order_release);
+    if (g_transmissionsLeft > 0 && !newRequestPending())
+        transmitActive();
+    else
+        endTransfer();
+}
+
 void engineStep()
 {
     const uint32_t now = TickCounter::now();
@@ -155,22 +189,29 @@ void engineStep()
         transmitActive();
         return;
     case SdoEngineState::Waiting:
-        if (g_status.load(std::memory_order_acquire) == uint8_t(SdoStatus::Confirmed))
+    {
+        const uint8_t status = g_status.load(std::memory_order_acquire);
+        if (status != uint8_t(SdoStatus::None) && LinkPace::onAnswer()) {
+            takeAnswerOnAnswerPace(status);
+            return;
+        }
+        if (status == uint8_t(SdoStatus::Confirmed))
             g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
         if (now - g_sendTick > kRetryTicks) {
             g_status.store(uint8_t(SdoStatus::None), std::memory_order_release);
             setLinkAlive(false);
-            const bool newRequest = newRequestPending();
-            g_state.store(uint8_t((newRequest || g_transmissionsLeft == 0) ? SdoEngineState::Idle
-                                                                            : SdoEngineState::Resend),
-                          std::memory_order_relaxed);
+            if (newRequestPending() || g_transmissionsLeft == 0)
+                endTransfer();
+            else
+                g_state.store(uint8_t(SdoEngineState::Resend), std::memory_order_relaxed);
         }
         if (now - g_sendTick > kTurnTicks)
-            g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_relaxed);
+            endTransfer();
         return;
+    }
     case SdoEngineState::Answered:
         if (now - g_sendTick > kTurnTicks)
-            g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_relaxed);
+            endTransfer();
         return;
     }
 }
@@ -328,9 +369,12 @@ int32_t ticksUntilNextStep()
     case SdoEngineState::Waiting:
         // An answer moves the engine on at its next step; without one, the
         // time-out is the next thing that can happen.
-        consider(g_status.load(std::memory_order_acquire) == uint8_t(SdoStatus::Confirmed)
-                     ? 0
-                     : until(g_sendTick, kRetryTicks + 1));
+    {
+        const uint8_t status = g_status.load(std::memory_order_acquire);
+        const bool answered = status == uint8_t(SdoStatus::Confirmed)
+                              || (status == uint8_t(SdoStatus::Aborted) && LinkPace::onAnswer());
+        consider(answered ? 0 : until(g_sendTick, kRetryTicks + 1));
+    }
         break;
     case SdoEngineState::Answered:
         consider(until(g_sendTick, kTurnTicks + 1));
@@ -361,6 +405,14 @@ void setLinkChangeHandler(WakeHandler handler, void *context)
 {
     storeHandler(g_linkHandler, g_linkContext, handler, context);
 }
+
+void setTransferEndHandler(WakeHandler handler, void *context)
+{
+    storeHandler(g_endHandler, g_endContext, handler, context);
+}
+
+bool transferOpen() { return g_state.load(std::memory_order_acquire) != uint8_t(SdoEngineState::Idle); }
+uint32_t transfersEnded() { return g_transfersEnded.load(std::memory_order_acquire); }
 
 SdoEngineState engineState() { return SdoEngineState(g_state.load(std::memory_order_relaxed)); }
 bool requestPending()

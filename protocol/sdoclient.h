@@ -3,7 +3,8 @@
 //
 // Pages (GUI thread) place a request and later read the result; the engine
 // (serial worker thread, SdoClient::poll every 1 ms) frames it, retransmits it
-// up to three times more than 40 ticks apart and decodes the answer.  The
+// up to three times more than 40 ticks apart and decodes the answer.  How soon
+// the engine is free again after an answer is the link's pace (linkpace.h).  The
 // request is published through a sequence number and the result fields by
 // writing the status last, so neither side sees half a record.
 
@@ -46,6 +47,14 @@ using WakeHandler = void (*)(void *context);
 void setWakeHandler(WakeHandler handler, void *context);
 // Called (engine's thread) when linkAlive changes through an answer or a time-out.
 void setLinkChangeHandler(WakeHandler handler, void *context);
+// Called (engine's thread) on the answer pace each time a transfer ends: the
+// engine is free for the next request (see protocol/linkpace.h).
+void setTransferEndHandler(WakeHandler handler, void *context);
+// A transfer is under way: a request taken and not yet answered or given up
+// (on the 50-tick pace also the rest of an answered transfer's turn).
+bool transferOpen();
+// How many transfers have ended since start-up (any pace; wraps).
+uint32_t transfersEnded();
 // Every chunk the serial worker reads.  Each frame is taken as soon as it is
 // complete; only an SDO answer from the node of the active request reaches the
 // result, everything else on the bus is passed over.  Bytes that cannot start

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("baud 2^32") << QStringList{"--baud", "4294967296"} << "--baud";
         QTest::newRow("unknown option") << QStringList{"--speed", "9"} << "speed";
         QTest::newRow("empty port") << QStringList{"--port", ""} << "--port";
+        QTest::newRow("pace 20") << QStringList{"--pace", "20"} << "--pace";
     }
     void badValuesExitWithStatus2()
     {
