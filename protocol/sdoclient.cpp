@@ -41,6 +41,9 @@ std::atomic<uint8_t> g_resValue8{0};
 std::atomic<uint16_t> g_resValue16{0};
 std::atomic<uint32_t> g_resValue32{0};
 std::atomic<bool> g_linkAlive{false};
+// When the bytes that completed the last answer were read (microseconds).
+std::atomic<int64_t> g_resMicros{0};
+int64_t g_feedMicros = 0;  // worker thread only: the present feedReceived call's reading
 
 // Engine state: only the thread that steps poll() touches it (the state is
 // atomic for the diagnostics accessor).
@@ -256,6 +259,7 @@ void decodeResponse(const uint8_t *f)
     default:
         return;
     }
+    g_resMicros.store(g_feedMicros, std::memory_order_relaxed);
     g_status.store(uint8_t(SdoStatus::Confirmed), std::memory_order_release);
     setLinkAlive(true);
 }
@@ -323,6 +327,7 @@ uint8_t resultBitWidth() { return g_resBitWidth.load(std::memory_order_relaxed);
 uint8_t resultValue8() { return g_resValue8.load(std::memory_order_relaxed); }
 uint16_t resultValue16() { return g_resValue16.load(std::memory_order_relaxed); }
 uint32_t resultValue32() { return g_resValue32.load(std::memory_order_relaxed); }
+int64_t resultMicros() { return g_resMicros.load(std::memory_order_relaxed); }
 bool linkAlive() { return g_linkAlive.load(std::memory_order_relaxed); }
 void clearLinkAlive() { g_linkAlive.store(false, std::memory_order_relaxed); }
 
@@ -337,6 +342,7 @@ void feedReceived(const char *bytes, int count)
     if (!bytes || count < 1)
         return;
     g_lastRxTick = TickCounter::now();
+    g_feedMicros = TickCounter::nowMicros();
     for (int i = 0; i < count; ++i) {
         const int n = g_rxCount.load(std::memory_order_relaxed);
         g_rxBuffer[n] = uint8_t(bytes[i]);

@@ -32,6 +32,8 @@ uint8_t resultBitWidth();
 uint8_t resultValue8();
 uint16_t resultValue16();
 uint32_t resultValue32();
+// When the confirmed answer's last bytes were read (TickCounter::nowMicros).
+int64_t resultMicros();
 bool linkAlive();
 void clearLinkAlive();
 
