@@ -65,6 +65,8 @@ public:
     double time(int row, int channel) const { return msOf(m_micros[slot(row, channel)]); }
     double value(int row, int channel) const { return m_value[slot(row, channel)]; }
     bool valid(int row, int channel) const { return m_valid[slot(row, channel)] != 0; }
+    // The row holds a sample of the channel (only the last row may not yet).
+    bool sampled(int row, int channel) const { return row < m_rows - 1 || m_nextChannel == 0 || channel < m_nextChannel; }
     // The first row where the channel has a value to plot (-1: none yet);
     // from there on every row has one (an answer, or the last one held).
     int firstPlottedRow(int channel) const { return channel < m_firstPlotted.size() ? m_firstPlotted[channel] : -1; }
