@@ -14,11 +14,14 @@
 #include <QMainWindow>
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QThread;
 class QTimer;
 class QTranslator;
+class Page;
 class BasicParamPage;
 class ModeControlPage;
 class IoPage;
@@ -79,17 +82,19 @@ public:
     StatusMonitor &statusMonitor() { return m_statusMonitor; }
     StatusPanel &statusPanel() { return m_statusPanel; }
     TrafficLog &trafficLog() { return m_log; }
-    BasicParamPage &basicParamPage() { return *m_basicParamPage; }
-    ModeControlPage &modeControlPage() { return *m_modeControlPage; }
-    IoPage &ioPage() { return *m_ioPage; }
-    SdoDebugPage &sdoDebugPage() { return *m_sdoDebugPage; }
+    // The page of the given number (1..7, and any added since); it exists for the window's life.
+    Page &page(uint8_t number) const;
+    BasicParamPage &basicParamPage() const;
+    ModeControlPage &modeControlPage() const;
+    IoPage &ioPage() const;
+    PdoPage &pdoPage() const;
+    ProgramPage &programPage() const;
+    SdoDebugPage &sdoDebugPage() const;
+    OneKeyPage &oneKeyPage() const;
+    ParamFile &paramFile() { return *m_paramFile; }
 
     // Puts the SDO debug tab, taken out at start-up, back after "5-程序控制".
     void showSdoDebugTab();
-    PdoPage &pdoPage() { return *m_pdoPage; }
-    ProgramPage &programPage() { return *m_programPage; }
-    OneKeyPage &oneKeyPage() { return *m_oneKeyPage; }
-    ParamFile &paramFile() { return *m_paramFile; }
 
     // Device model: 1 is Orca57, anything else Lynx42.
     void applyModel(uint32_t model);
@@ -134,6 +139,9 @@ private:
     bool portIsOpen() const override;
     void frameOut(const QByteArray &bytes) override;
 
+    void buildPages();
+    void wirePages();
+    void retranslatePageTabs();
     void updatePortUi();
     void onTickTimer();
     void wakeTickLoop();
@@ -142,14 +150,6 @@ private:
     void createSerialSide();
     void shutDownSerialSide();
     void startLinkWorker(const comcfg_t &cfg);
-
-    // The pages' enable states, set from the port's state (and at start-up).
-    void setIoPageDisabled(bool disabled);
-    void setPdoPageDisabled(bool disabled);
-    void setProgramPageDisabled(bool disabled, bool running);
-    void setSdoDebugPageDisabled(bool disabled);
-    void setOneKeyPageDisabled(bool disabled);
-    void setPageTabsLocked(bool locked);
 
     // Config.xml in the working directory: read once at start-up, written by the model and language slots.
     bool readSettingsFile();
@@ -187,12 +187,9 @@ private:
     StatusMonitor m_statusMonitor;
     OperationScheduler m_scheduler;
     TrafficLog m_log;
-    std::unique_ptr<BasicParamPage> m_basicParamPage;
-    std::unique_ptr<ModeControlPage> m_modeControlPage;
-    std::unique_ptr<IoPage> m_ioPage;
-    std::unique_ptr<SdoDebugPage> m_sdoDebugPage;
-    std::unique_ptr<PdoPage> m_pdoPage;
-    std::unique_ptr<ProgramPage> m_programPage;
-    std::unique_ptr<OneKeyPage> m_oneKeyPage;
+    // In the order of their numbers; built from the page table.
+    std::vector<std::unique_ptr<Page>> m_pages;
+    // Tabs the window made for pages its form has no tab for, with their titles' source texts.
+    std::vector<std::pair<QWidget *, const char *>> m_addedTabs;
     std::unique_ptr<ParamFile> m_paramFile;
 };

@@ -2,7 +2,7 @@
 
 #include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
-#include "ui_mainwindow.h"
+#include "ui_basicparampage.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -36,10 +36,23 @@ struct SpinSpec {
 
 } // namespace
 
-BasicParamPage::BasicParamPage(Ui::MainWindow *ui_, PageJobState &jobs)
-    : ui(ui_)
+BasicParamPage::BasicParamPage(QWidget *tab, PageJobState &jobs)
+    : m_form(std::make_unique<Ui::BasicParamPageForm>())
+    , ui(m_form.get())
+    , m_widget(formWidgetIn(tab))
     , m_jobs(jobs)
 {
+    m_form->setupUi(m_widget);
+    connectPageButtons();
+    setBasicParamPageDisabled(true);
+    buildBasicParamTree();
+}
+
+BasicParamPage::~BasicParamPage() = default;
+
+void BasicParamPage::retranslate()
+{
+    m_form->retranslateUi(m_widget);
 }
 
 int BasicParamPage::positionOf(int group, int row)

@@ -2,27 +2,35 @@
 // Page 1, "1-基础参数": eleven 16-bit manufacturer objects in a two-level
 // tree, read and written row by row or all at once.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
 class QSpinBox;
 class QTreeWidgetItem;
-namespace Ui { class MainWindow; }
+class QWidget;
+namespace Ui { class BasicParamPageForm; }
 
-class BasicParamPage : public QObject {
+class BasicParamPage : public QObject, public Page {
     Q_OBJECT
 public:
     static constexpr int kRowCount = 11;
     static const uint16_t basicParamObjects[kRowCount];
 
-    BasicParamPage(Ui::MainWindow *ui, PageJobState &jobs);
+    // Builds the page's form and its tree into `tab`, disabled until the port opens.
+    BasicParamPage(QWidget *tab, PageJobState &jobs);
+    ~BasicParamPage() override;
 
-    void connectPageButtons();
-    void buildBasicParamTree();
+    uint8_t pageNumber() const override { return 1; }
+    void setPortOpen(bool open) override { setBasicParamPageDisabled(!open); }
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runBasicParamSequencer(node, jobCode); }
+
     void setBasicParamPageDisabled(bool disabled);
 
     // (group, row): group 1 rows 1-9, group 2 rows 1-2.
@@ -37,6 +45,9 @@ public:
     QTreeWidgetItem *rowItem(int group, int row) const;
 
 private:
+    void connectPageButtons();
+    void buildBasicParamTree();
+
     struct Row {
         QTreeWidgetItem *item = nullptr;
         QSpinBox *spin = nullptr;
@@ -54,7 +65,9 @@ private:
     void advance();
     void fail(const char *text);
 
-    Ui::MainWindow *ui;
+    std::unique_ptr<Ui::BasicParamPageForm> m_form;
+    Ui::BasicParamPageForm *ui;  // the form's widgets
+    QWidget *m_widget;           // the form, owned by the tab
     PageJobState &m_jobs;
     Row m_rows[kRowCount];
 

@@ -3,11 +3,9 @@
 #include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
 #include "ui_iopage.h"
-#include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <iterator>
 
 namespace {
@@ -43,15 +41,12 @@ const char *const kOutputFunctions[] = {
 
 } // namespace
 
-IoPage::IoPage(Ui::MainWindow *ui, PageJobState &jobs)
+IoPage::IoPage(QWidget *tab, PageJobState &jobs)
     : m_form(std::make_unique<Ui::IoPageForm>())
-    , m_widget(new QWidget)
+    , m_widget(formWidgetIn(tab))
     , m_jobs(jobs)
 {
     m_form->setupUi(m_widget);
-    auto *layout = new QVBoxLayout(ui->tab_3);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
 
     Ui::IoPageForm &f = *m_form;
     const Row rows[kRowCount] = {
@@ -80,6 +75,7 @@ IoPage::IoPage(Ui::MainWindow *ui, PageJobState &jobs)
 
     connect(f.t3_g1_btn_1_read_param, &QPushButton::clicked, this, &IoPage::on_t3_g1_btn_1_read_param_clicked);
     connect(f.t3_g1_btn_1_write_param, &QPushButton::clicked, this, &IoPage::on_t3_g1_btn_1_write_param_clicked);
+    setIoPageDisabled(true);
 }
 
 IoPage::~IoPage() = default;

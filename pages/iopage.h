@@ -4,6 +4,7 @@
 // setting: inversion masks at 1 (inputs) and 12 (outputs), function codes of
 // X0..X5 at 2..7 and of Y0..Y3 at 13..16.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 
 #include <QObject>
@@ -14,19 +15,21 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QWidget;
-namespace Ui {
-class MainWindow;
-class IoPageForm;
-} // namespace Ui
+namespace Ui { class IoPageForm; }
 
-class IoPage : public QObject {
+class IoPage : public QObject, public Page {
     Q_OBJECT
 public:
     static constexpr uint16_t kTerminalObject = 0x2030;
 
-    // Puts the page's form into the window's tab_3.
-    IoPage(Ui::MainWindow *ui, PageJobState &jobs);
+    // Builds the page's form into `tab`, disabled until the port opens.
+    IoPage(QWidget *tab, PageJobState &jobs);
     ~IoPage() override;
+
+    uint8_t pageNumber() const override { return 3; }
+    void setPortOpen(bool open) override { setIoPageDisabled(!open); }
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runIoSequencer(node, jobCode); }
 
     // Disables the visible editors and buttons; the unused rows are hidden on every call.
     void setIoPageDisabled(bool disabled);
@@ -36,8 +39,6 @@ public:
     uint16_t ioTerminalValue(uint8_t subIndex) const;
 
     void runIoSequencer(uint8_t node, int16_t jobCode);
-
-    void retranslate();
 
 public slots:
     void on_t3_g1_btn_1_read_param_clicked();

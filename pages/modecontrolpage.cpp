@@ -2,7 +2,7 @@
 
 #include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
-#include "ui_mainwindow.h"
+#include "ui_modecontrolpage.h"
 
 #include <QDebug>
 #include <QPushButton>
@@ -59,10 +59,23 @@ void mode(uint8_t node, uint8_t v) { SdoClient::requestWrite8(node, 0x6060, 0, v
 
 } // namespace
 
-ModeControlPage::ModeControlPage(Ui::MainWindow *ui_, PageJobState &jobs)
-    : ui(ui_)
+ModeControlPage::ModeControlPage(QWidget *tab, PageJobState &jobs)
+    : m_form(std::make_unique<Ui::ModeControlPageForm>())
+    , ui(m_form.get())
+    , m_widget(formWidgetIn(tab))
     , m_jobs(jobs)
 {
+    m_form->setupUi(m_widget);
+    connectButtons();
+    setModeControlPageDisabled(true);
+    setHomingParamValue(1, 17);
+}
+
+ModeControlPage::~ModeControlPage() = default;
+
+void ModeControlPage::retranslate()
+{
+    m_form->retranslateUi(m_widget);
 }
 
 void ModeControlPage::connectButtons()

@@ -4,20 +4,29 @@
 // back-and-forth and two-segment motion, homing) and read or download
 // parameter group 1 and the homing parameters.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 
 class QSpinBox;
-namespace Ui { class MainWindow; }
+class QWidget;
+namespace Ui { class ModeControlPageForm; }
 
-class ModeControlPage : public QObject {
+class ModeControlPage : public QObject, public Page {
     Q_OBJECT
 public:
-    ModeControlPage(Ui::MainWindow *ui, PageJobState &jobs);
+    // Builds the page's form into `tab`, disabled until the port opens, homing method 17.
+    ModeControlPage(QWidget *tab, PageJobState &jobs);
+    ~ModeControlPage() override;
 
-    void connectButtons();
+    uint8_t pageNumber() const override { return 2; }
+    void setPortOpen(bool open) override { setModeControlPageDisabled(!open); }
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runModeControlSequencer(node, jobCode); }
+
     void setModeControlPageDisabled(bool disabled);
     void setMotionButtonsDisabled(bool disabled);
 
@@ -38,6 +47,7 @@ public:
     uint16_t targetPollCounter() const { return m_targetPollCounter; }
 
 private:
+    void connectButtons();
     QSpinBox *group1Spin(uint16_t index) const;
     QSpinBox *group2Spin(uint16_t key) const;
     QSpinBox *homingSpin(int item) const;
@@ -56,7 +66,9 @@ private:
     bool waitForTarget(uint8_t node);
     void done() { m_motionOp = 0; }
 
-    Ui::MainWindow *ui;
+    std::unique_ptr<Ui::ModeControlPageForm> m_form;
+    Ui::ModeControlPageForm *ui;  // the form's widgets
+    QWidget *m_widget;            // the form, owned by the tab
     PageJobState &m_jobs;
 
     int16_t m_motionOp = -1;

@@ -15,11 +15,6 @@ void OperationScheduler::setPageSequencer(uint8_t page, Sequencer sequencer)
         m_pages[page - 1] = std::move(sequencer);
 }
 
-void OperationScheduler::setOneKeySequencer(Sequencer sequencer)
-{
-    m_oneKey = std::move(sequencer);
-}
-
 void OperationScheduler::run(bool autoRefresh)
 {
     const uint16_t codeAtStart = m_jobs.pageJobCode;
@@ -27,10 +22,9 @@ void OperationScheduler::run(bool autoRefresh)
     m_monitor.runStatusMonitor(m_currentNode, m_jobs.pageJobBusy ? false : autoRefresh);
     for (uint8_t page = 1; page <= m_pages.size(); ++page) {
         if (m_pages[page - 1])
-            m_pages[page - 1](m_currentNode, m_jobs.codeFor(page));
+            m_pages[page - 1](m_currentNode,
+                              page == kOneKeyPage ? int16_t(m_jobs.pageJobCode) : m_jobs.codeFor(page));
     }
-    if (m_oneKey)
-        m_oneKey(m_currentNode, int16_t(m_jobs.pageJobCode));
     // A sequencer that asked for a new job during this run keeps it for the next one.
     if (m_jobs.pageJobCode == codeAtStart)
         m_jobs.pageJobCode = 0;

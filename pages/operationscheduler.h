@@ -1,7 +1,8 @@
 #pragma once
 // One scheduler run every sixth tick while the port is open: the status
-// monitor's turn, then the page sequencers 1 to 6 and the one-key sequencer in
-// a fixed order, then the job code is consumed.
+// monitor's turn, then every page's sequencer in the order of the page
+// numbers (the one-key sequencer, page 7, among them), then the job code is
+// consumed.
 
 #include "pages/pagejobstate.h"
 
@@ -15,11 +16,16 @@ public:
     using Sequencer = std::function<void(uint8_t node, int16_t jobCode)>;
     using NodeSource = std::function<int()>;
 
+    static constexpr uint8_t kOneKeyPage = 7;
+    static constexpr uint8_t kMaxPage = 15;  // job codes carry the page in one hexadecimal digit
+
     OperationScheduler(PageJobState &jobs, StatusMonitor &monitor, NodeSource nodeAddress);
 
-    // Page 1..6; an empty slot is skipped.  `oneKey` gets the raw job code whatever the owner.
+    // Page 1..15; an empty slot is skipped.  A page's sequencer gets its job's
+    // code when it owns the job and -1 otherwise, except the one-key
+    // sequencer, which gets the raw job code whatever the owner.
     void setPageSequencer(uint8_t page, Sequencer sequencer);
-    void setOneKeySequencer(Sequencer sequencer);
+    void setOneKeySequencer(Sequencer sequencer) { setPageSequencer(kOneKeyPage, std::move(sequencer)); }
 
     void run(bool autoRefresh);
 
@@ -30,7 +36,6 @@ private:
     PageJobState &m_jobs;
     StatusMonitor &m_monitor;
     NodeSource m_nodeAddress;
-    std::array<Sequencer, 6> m_pages;
-    Sequencer m_oneKey;
+    std::array<Sequencer, kMaxPage> m_pages;
     uint8_t m_currentNode = 1;
 };

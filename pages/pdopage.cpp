@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 const uint32_t PdoPage::rpdoMappingList[kRpdoListSize + 1] = {
     0x00000000, 0x60400010, 0x605D0010, 0x60600008, 0x607A0020, 0x607C0020, 0x60810020, 0x60830020,
@@ -67,11 +66,8 @@ PdoPage::PdoPage(QWidget *tab, PageJobState &jobs)
     : m_form(std::make_unique<Ui::PdoPageForm>())
     , m_jobs(jobs)
 {
-    m_widget = new QWidget(tab);
+    m_widget = formWidgetIn(tab);
     m_form->setupUi(m_widget);
-    auto *layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
 
     for (int n = 0; n < 4; ++n) {
         for (int k = 1; k <= 4; ++k) {
@@ -82,6 +78,8 @@ PdoPage::PdoPage(QWidget *tab, PageJobState &jobs)
         }
     }
     fillMappingItems();
+    connectButtons();
+    setPdoPageDisabled(true);
 }
 
 PdoPage::~PdoPage() = default;

@@ -3,6 +3,7 @@
 // TPDO 0-3 (0x1A00-0x1A03), and transmission type, inhibit time and event
 // timer of each TPDO (0x1800-0x1803), read and written 44 objects at a time.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ class QSpinBox;
 class QWidget;
 namespace Ui { class PdoPageForm; }
 
-class PdoPage : public QObject {
+class PdoPage : public QObject, public Page {
     Q_OBJECT
 public:
     enum class PdoKind { Receive, Transmit };
@@ -25,12 +26,15 @@ public:
     static const uint32_t rpdoMappingList[kRpdoListSize + 1];
     static const uint32_t tpdoMappingList[kTpdoListSize + 1];
 
-    // Builds the page's form into `tab` (the window's empty tab).
+    // Builds the page's form into `tab`, disabled until the port opens.
     PdoPage(QWidget *tab, PageJobState &jobs);
     ~PdoPage() override;
 
-    void connectButtons();
-    void retranslate();
+    uint8_t pageNumber() const override { return 4; }
+    void setPortOpen(bool open) override { setPdoPageDisabled(!open); }
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runPdoSequencer(node, jobCode); }
+
     void setPdoPageDisabled(bool disabled);
 
     // PDO 0-3, subindex 1-4.  A value outside the list is kept as an extra
@@ -48,6 +52,7 @@ public:
     QSpinBox *tpdoParameterSpin(int pdo, int subIndex) const;
 
 private:
+    void connectButtons();
     struct Step {
         uint16_t index;
         uint8_t subIndex;

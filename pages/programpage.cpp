@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -125,19 +124,25 @@ void setSpinValue(QSpinBox *spin, uint32_t value)
 
 ProgramPage::ProgramPage(QWidget *tab, PageJobState &jobs)
     : m_jobs(jobs)
-    , m_formWidget(new QWidget(tab))
+    , m_formWidget(formWidgetIn(tab))
     , m_form(std::make_unique<Ui::ProgramPageForm>())
     , m_sequencer(jobs, *this)
 {
     m_form->setupUi(m_formWidget);
-    auto *layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_formWidget);
 
     connect(m_form->t5_g5_PushButton_1_start, &QPushButton::clicked, this, &ProgramPage::onStartClicked);
     connect(m_form->t5_g5_PushButton_2_stop, &QPushButton::clicked, this, &ProgramPage::onStopClicked);
     connect(m_form->T5_g2_comboBox_setps_num, QOverload<int>::of(&QComboBox::activated), this,
             &ProgramPage::onStepCountActivated);
+    setProgramPageDisabled(true, false);
+    buildProgramTable();
+}
+
+void ProgramPage::setPortOpen(bool open)
+{
+    setProgramPageDisabled(!open, false);
+    if (open)
+        showProgramStatus(QStringLiteral("空闲"));
 }
 
 ProgramPage::~ProgramPage() = default;

@@ -3,6 +3,7 @@
 // table, with the input assignment that turns the drive's terminals into
 // switch signals, and the start/stop of its run (see ProgramSequencer).
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 #include "pages/programsequencer.h"
 
@@ -19,7 +20,7 @@ class QTreeWidgetItem;
 class QWidget;
 namespace Ui { class ProgramPageForm; }
 
-class ProgramPage : public QObject, private ProgramHost {
+class ProgramPage : public QObject, public Page, private ProgramHost {
     Q_OBJECT
 public:
     static constexpr int kSteps = 16;
@@ -28,7 +29,12 @@ public:
     ProgramPage(QWidget *tab, PageJobState &jobs);
     ~ProgramPage() override;
 
-    void buildProgramTable();
+    uint8_t pageNumber() const override { return 5; }
+    // Open: the page is enabled and its status label says "空闲" (idle).
+    void setPortOpen(bool open) override;
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runProgramSequencer(node, jobCode); }
+
     void refreshProgramRow(int row, bool create, bool modeChanged);
     void showProgramSteps(int n);
     bool readStepRecord(int step, StepRecord &record) const override;
@@ -40,7 +46,6 @@ public:
 
     void setProgramPageDisabled(bool linkClosed, bool running);
     void runProgramSequencer(uint8_t node, int16_t jobCode);
-    void retranslate();
 
     // The status label's fixed texts ("空闲", "启动中", "执行步骤：n").
     void showProgramStatus(const QString &text) override;
@@ -69,6 +74,7 @@ private:
         QComboBox *nTarget = nullptr;
     };
 
+    void buildProgramTable();
     void programDropped() override;
     void onStartClicked();
     void onStopClicked();

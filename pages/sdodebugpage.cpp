@@ -2,11 +2,9 @@
 
 #include "widgets/messageboxes.h"
 #include "protocol/sdoclient.h"
-#include "ui_mainwindow.h"
 #include "ui_sdodebugpage.h"
 
 #include <QDebug>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,15 +38,12 @@ void inputError()
 
 } // namespace
 
-SdoDebugPage::SdoDebugPage(Ui::MainWindow *ui, PageJobState &jobs)
+SdoDebugPage::SdoDebugPage(QWidget *tab, PageJobState &jobs)
     : m_form(std::make_unique<Ui::SdoDebugPageForm>())
-    , m_widget(new QWidget)
+    , m_widget(formWidgetIn(tab))
     , m_jobs(jobs)
 {
     m_form->setupUi(m_widget);
-    auto *layout = new QVBoxLayout(ui->tab_6);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
 
     Ui::SdoDebugPageForm &f = *m_form;
     connect(f.t6_g2_lineEdit_1_device_addr, &QLineEdit::editingFinished, this,
@@ -69,6 +64,7 @@ SdoDebugPage::SdoDebugPage(Ui::MainWindow *ui, PageJobState &jobs)
 
     CANopen_debug = CANopen_debug_t();
     refreshSdoDebugView();
+    setSdoDebugPageDisabled(true);
 }
 
 SdoDebugPage::~SdoDebugPage() = default;

@@ -3,6 +3,7 @@
 // hand.  Unlike the other pages it talks to its own node number, typed on
 // the page, not to the window's current node.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 
 #include <QObject>
@@ -10,10 +11,7 @@
 #include <memory>
 
 class QWidget;
-namespace Ui {
-class MainWindow;
-class SdoDebugPageForm;
-} // namespace Ui
+namespace Ui { class SdoDebugPageForm; }
 
 // The page's request and its last result.
 struct CANopen_debug_t {
@@ -24,20 +22,24 @@ struct CANopen_debug_t {
     uint32_t reg_data_val = 0;  // value to write, or the value last read
 };
 
-class SdoDebugPage : public QObject {
+class SdoDebugPage : public QObject, public Page {
     Q_OBJECT
 public:
-    // Puts the page's form into the window's tab_6 and shows the initial record.
-    SdoDebugPage(Ui::MainWindow *ui, PageJobState &jobs);
+    // Builds the page's form into `tab`, disabled until the port opens, and shows the initial record.
+    SdoDebugPage(QWidget *tab, PageJobState &jobs);
     ~SdoDebugPage() override;
+
+    uint8_t pageNumber() const override { return 6; }
+    void setPortOpen(bool open) override { setSdoDebugPageDisabled(!open); }
+    void retranslate() override;
+    // The page's own node number, not the window's, goes into its requests.
+    void runSequencer(uint8_t, int16_t jobCode) override { runSdoDebugSequencer(jobCode); }
 
     const CANopen_debug_t &record() const { return CANopen_debug; }
 
     void refreshSdoDebugView();
     void setSdoDebugPageDisabled(bool disabled);
     void runSdoDebugSequencer(int16_t jobCode);
-
-    void retranslate();
 
 public slots:
     void on_t6_g2_lineEdit_1_device_addr_editingFinished();

@@ -1,6 +1,9 @@
 #include "pages/statuspanel.h"
 
-#include "ui_mainwindow.h"
+#include "pages/page.h"
+#include "ui_statuscia402tab.h"
+#include "ui_statusdrivetab.h"
+#include "ui_statusterminaltab.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -25,24 +28,33 @@ const QPixmap &lampPixmap(bool on)
 }
 } // namespace
 
-StatusPanel::StatusPanel(Ui::MainWindow *ui_)
-    : ui(ui_)
+StatusPanel::StatusPanel(QWidget *driveTab, QWidget *terminalTab, QWidget *cia402Tab)
+    : m_drive(std::make_unique<Ui::DriveStatusTabForm>())
+    , m_terminals(std::make_unique<Ui::TerminalStatusTabForm>())
+    , m_cia402(std::make_unique<Ui::Cia402StatusTabForm>())
+    , m_driveWidget(formWidgetIn(driveTab))
+    , m_terminalWidget(formWidgetIn(terminalTab))
+    , m_cia402Widget(formWidgetIn(cia402Tab))
 {
-    m_edits[0] = ui->common_tw2_tab22_lineEdit_603F;
-    m_edits[1] = ui->common_tw2_tab22_lineEdit_6041;
-    m_edits[2] = ui->common_tw2_tab22_lineEdit_6061;
-    m_edits[3] = ui->common_tw2_tab22_lineEdit_6064;
-    m_edits[4] = ui->common_tw2_tab22_lineEdit_60FD;
-    m_edits[5] = ui->common_tw2_tab22_lineEdit_606C;
-    m_inPlace.label = ui->common_tw2_tab21_label_1;
-    m_homed.label = ui->common_tw2_tab21_label_2;
-    m_running.label = ui->common_tw2_tab21_label_3;
-    m_alarm.label = ui->common_tw2_tab21_label_4;
-    m_inputs[0].label = ui->common_tw2_tab23_label_X0;
-    m_inputs[1].label = ui->common_tw2_tab23_label_X1;
-    m_inputs[2].label = ui->common_tw2_tab23_label_X2;
-    m_outputs[0].label = ui->common_tw2_tab23_label_Y0;
-    m_outputs[1].label = ui->common_tw2_tab23_label_Y1;
+    m_drive->setupUi(m_driveWidget);
+    m_terminals->setupUi(m_terminalWidget);
+    m_cia402->setupUi(m_cia402Widget);
+    m_edits[0] = m_cia402->common_tw2_tab22_lineEdit_603F;
+    m_edits[1] = m_cia402->common_tw2_tab22_lineEdit_6041;
+    m_edits[2] = m_cia402->common_tw2_tab22_lineEdit_6061;
+    m_edits[3] = m_cia402->common_tw2_tab22_lineEdit_6064;
+    m_edits[4] = m_cia402->common_tw2_tab22_lineEdit_60FD;
+    m_edits[5] = m_cia402->common_tw2_tab22_lineEdit_606C;
+    m_inPlace.label = m_drive->common_tw2_tab21_label_1;
+    m_homed.label = m_drive->common_tw2_tab21_label_2;
+    m_running.label = m_drive->common_tw2_tab21_label_3;
+    m_alarm.label = m_drive->common_tw2_tab21_label_4;
+    m_inputs[0].label = m_terminals->common_tw2_tab23_label_X0;
+    m_inputs[1].label = m_terminals->common_tw2_tab23_label_X1;
+    m_inputs[2].label = m_terminals->common_tw2_tab23_label_X2;
+    m_outputs[0].label = m_terminals->common_tw2_tab23_label_Y0;
+    m_outputs[1].label = m_terminals->common_tw2_tab23_label_Y1;
+    hideUnusedTerminals();
 }
 
 QString StatusPanel::formatStatusValue(uint16_t index, uint32_t value)
@@ -96,10 +108,15 @@ void StatusPanel::showDriveStatusBits(uint16_t statusword)
     retranslate();
 }
 
+StatusPanel::~StatusPanel() = default;
+
 void StatusPanel::retranslate()
 {
+    m_drive->retranslateUi(m_driveWidget);
+    m_terminals->retranslateUi(m_terminalWidget);
+    m_cia402->retranslateUi(m_cia402Widget);
     if (m_stateShown)
-        ui->common_tw2_tab22_label_state->setText(
+        m_cia402->common_tw2_tab22_label_state->setText(
             QCoreApplication::translate("StatusPanel", DriveState::sourceText(m_state)));
 }
 
@@ -123,12 +140,12 @@ void StatusPanel::showOutputTerminals(uint16_t bits)
 void StatusPanel::hideUnusedTerminals()
 {
     QWidget *unused[] = {
-        ui->common_tw2_tab23_label_X3, ui->common_tw2_tab23_label_X3_title,
-        ui->common_tw2_tab23_label_X4, ui->common_tw2_tab23_label_X4_title,
-        ui->common_tw2_tab23_label_X5, ui->common_tw2_tab23_label_X5_title,
-        ui->common_tw2_tab23_label_X6, ui->common_tw2_tab23_label_X6_title,
-        ui->common_tw2_tab23_label_Y2, ui->common_tw2_tab23_label_Y2_title,
-        ui->common_tw2_tab23_label_Y3, ui->common_tw2_tab23_label_Y3_title,
+        m_terminals->common_tw2_tab23_label_X3, m_terminals->common_tw2_tab23_label_X3_title,
+        m_terminals->common_tw2_tab23_label_X4, m_terminals->common_tw2_tab23_label_X4_title,
+        m_terminals->common_tw2_tab23_label_X5, m_terminals->common_tw2_tab23_label_X5_title,
+        m_terminals->common_tw2_tab23_label_X6, m_terminals->common_tw2_tab23_label_X6_title,
+        m_terminals->common_tw2_tab23_label_Y2, m_terminals->common_tw2_tab23_label_Y2_title,
+        m_terminals->common_tw2_tab23_label_Y3, m_terminals->common_tw2_tab23_label_Y3_title,
     };
     for (QWidget *w : unused)
         w->hide();

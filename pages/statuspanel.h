@@ -7,15 +7,23 @@
 #include "pages/statusmonitor.h"
 
 #include <QString>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPixmap;
-namespace Ui { class MainWindow; }
+class QWidget;
+namespace Ui {
+class DriveStatusTabForm;
+class TerminalStatusTabForm;
+class Cia402StatusTabForm;
+} // namespace Ui
 
 class StatusPanel : public StatusDisplay {
 public:
-    explicit StatusPanel(Ui::MainWindow *ui);
+    // Builds the three status tabs' forms into the window's status tabs.
+    StatusPanel(QWidget *driveTab, QWidget *terminalTab, QWidget *cia402Tab);
+    ~StatusPanel() override;
 
     void showStatusValue(uint16_t index, uint32_t value) override;
     void showDriveStatusBits(uint16_t statusword) override;
@@ -25,7 +33,7 @@ public:
 
     // The rows X3-X6, Y2 and Y3 have no terminal behind them.
     void hideUnusedTerminals();
-    // The state's name again in the language now installed.
+    // The tabs' texts and the state's name again in the language now installed.
     void retranslate();
 
     // The text showStatusValue gives a polled value (empty for other objects).
@@ -38,7 +46,12 @@ private:
     };
     void setLamp(Lamp &lamp, bool on);
 
-    Ui::MainWindow *ui;
+    std::unique_ptr<Ui::DriveStatusTabForm> m_drive;
+    std::unique_ptr<Ui::TerminalStatusTabForm> m_terminals;
+    std::unique_ptr<Ui::Cia402StatusTabForm> m_cia402;
+    QWidget *m_driveWidget;  // the forms, owned by their tabs
+    QWidget *m_terminalWidget;
+    QWidget *m_cia402Widget;
     QLineEdit *m_edits[6] = {};
     uint32_t m_editValues[6] = {};
     bool m_editShown[6] = {};

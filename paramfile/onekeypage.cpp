@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -25,11 +24,8 @@ OneKeyPage::OneKeyPage(QWidget *tab, QTabWidget *pageTabs, PageJobState &jobs)
     , m_jobs(jobs)
     , m_sequencer(jobs, *this)
 {
-    m_widget = new QWidget(tab);
+    m_widget = formWidgetIn(tab);
     m_form->setupUi(m_widget);
-    auto *layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
 
     Ui::OneKeyPageForm &f = *m_form;
     connect(f.t7_g3_pushButton_1_read, &QPushButton::clicked, this, &OneKeyPage::on_t7_g3_pushButton_1_read_clicked);
@@ -41,9 +37,20 @@ OneKeyPage::OneKeyPage(QWidget *tab, QTabWidget *pageTabs, PageJobState &jobs)
             &OneKeyPage::on_t7_g1_pushButton_3_export_param_clicked);
     connect(f.t7_g1_pushButton_2_import_param, &QPushButton::clicked, this,
             &OneKeyPage::on_t7_g1_pushButton_2_import_param_clicked);
+    setOneKeyPageDisabled(true);
+    initOneKeyPage();
 }
 
 OneKeyPage::~OneKeyPage() = default;
+
+void OneKeyPage::setPortOpen(bool open)
+{
+    setOneKeyPageDisabled(!open);
+    if (!open) {
+        endRunOnPortClosed();
+        setPageTabsLocked(false);
+    }
+}
 
 void OneKeyPage::initOneKeyPage()
 {

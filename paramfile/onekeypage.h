@@ -3,6 +3,7 @@
 // mode, the run's progress, its read / configure / stop buttons, the button
 // that makes the drive store its parameters, and the parameter-file buttons.
 
+#include "pages/page.h"
 #include "pages/pagejobstate.h"
 #include "paramfile/onekeysequencer.h"
 
@@ -15,7 +16,7 @@ class QTabWidget;
 class QWidget;
 namespace Ui { class OneKeyPageForm; }
 
-class OneKeyPage : public QObject, private OneKeyHost {
+class OneKeyPage : public QObject, public Page, private OneKeyHost {
     Q_OBJECT
 public:
     static constexpr int kGroups = 5;
@@ -24,8 +25,12 @@ public:
     OneKeyPage(QWidget *tab, QTabWidget *pageTabs, PageJobState &jobs);
     ~OneKeyPage() override;
 
-    void initOneKeyPage();
-    void retranslate();
+    uint8_t pageNumber() const override { return 7; }
+    // Closed: a run in progress ends and the page tabs are unlocked.
+    void setPortOpen(bool open) override;
+    void retranslate() override;
+    void runSequencer(uint8_t node, int16_t jobCode) override { runOneKeySequencer(node, jobCode); }
+
     void setOneKeyPageDisabled(bool disabled);
     void setOneKeyProgress(bool disabled, int value) override;
     void setPageTabsLocked(bool locked);
@@ -60,6 +65,7 @@ public slots:
     void on_t7_g1_pushButton_2_import_param_clicked();
 
 private:
+    void initOneKeyPage();
     bool oneKeyGroupChecked(int group) const override { return oneKeyGroupValue(group) != 0; }
     void oneKeyStopped() override { on_t7_g3_pushButton_2_stop_clicked(); }
     void oneKeyFinished() override { on_t7_g3_pushButton_1_read_1_OKC_end(); }

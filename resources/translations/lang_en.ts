@@ -76,54 +76,6 @@
         <translation>CiA402Satus</translation>
     </message>
     <message>
-        <source>到位标志</source>
-        <translation>In Place</translation>
-    </message>
-    <message>
-        <source>回原点完成</source>
-        <translation>Homing completed</translation>
-    </message>
-    <message>
-        <source>电机运行</source>
-        <translation>Working</translation>
-    </message>
-    <message>
-        <source>报警</source>
-        <translation>Alarm</translation>
-    </message>
-    <message>
-        <source>输入端子：</source>
-        <translation>Input：</translation>
-    </message>
-    <message>
-        <source>输出端子：</source>
-        <translation>Output：</translation>
-    </message>
-    <message>
-        <source>603F-驱动器故障码0x</source>
-        <translation>603F Fault Code 0x</translation>
-    </message>
-    <message>
-        <source>6041-状态字0x</source>
-        <translation>6041 Status Word 0x</translation>
-    </message>
-    <message>
-        <source>6061-运行模式状态</source>
-        <translation>6061 Control Mode</translation>
-    </message>
-    <message>
-        <source>6064-驱动器实际位置</source>
-        <translation>6064 Actual Position</translation>
-    </message>
-    <message>
-        <source>60FD-输入端子状态0x</source>
-        <translation>60FD Input Status 0x</translation>
-    </message>
-    <message>
-        <source>606C-当前速度</source>
-        <translation>606C Current Velocity</translation>
-    </message>
-    <message>
         <source>数据窗口</source>
         <translation>Data window</translation>
     </message>
@@ -176,6 +128,33 @@
         <translation>Robot Control</translation>
     </message>
     <message>
+        <source>连接状态：ON</source>
+        <translation>Connection status: ON</translation>
+    </message>
+    <message>
+        <source>连接状态：OFF</source>
+        <translation>Connection status: OFF</translation>
+    </message>
+    <message>
+        <source>串口打开成功</source>
+        <translation>Serial port success open</translation>
+    </message>
+    <message>
+        <source>串口关闭成功</source>
+        <translation>Serial port success close</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>close port</translation>
+    </message>
+    <message>
+        <source>解码</source>
+        <translation>Decode</translation>
+    </message>
+</context>
+<context>
+    <name>BasicParamPageForm</name>
+    <message>
         <source>读取参数</source>
         <translation>Read Parameters</translation>
     </message>
@@ -207,6 +186,9 @@
         <source>写入6</source>
         <translation>Write</translation>
     </message>
+</context>
+<context>
+    <name>ModeControlPageForm</name>
     <message>
         <source>基础参数</source>
         <translation>Basic Parameters</translation>
@@ -214,10 +196,6 @@
     <message>
         <source>参数组1</source>
         <translation>Parameter Group1</translation>
-    </message>
-    <message>
-        <source>参数组2</source>
-        <translation>Parameter Group2</translation>
     </message>
     <message>
         <source>起始速度rpm:</source>
@@ -242,6 +220,18 @@
     <message>
         <source>脉冲位置pulse:</source>
         <translation>Pulsese:</translation>
+    </message>
+    <message>
+        <source>读取参数</source>
+        <translation>Read Parameters</translation>
+    </message>
+    <message>
+        <source>下载参数</source>
+        <translation>Download Parameters</translation>
+    </message>
+    <message>
+        <source>参数组2</source>
+        <translation>Parameter Group2</translation>
     </message>
     <message>
         <source>起始速度 rpm:</source>
@@ -272,22 +262,6 @@
         <translation>Homing Mode：</translation>
     </message>
     <message>
-        <source>回零速度RPM：</source>
-        <translation>Homing Speed RPM:</translation>
-    </message>
-    <message>
-        <source>查询速度RPM：</source>
-        <translation>Query Speed RPM：</translation>
-    </message>
-    <message>
-        <source>加减速时间rps/s：</source>
-        <translation>Acc/Dec Time rps/s：</translation>
-    </message>
-    <message>
-        <source>补偿值 pluse：</source>
-        <translation>Offset pulses：</translation>
-    </message>
-    <message>
         <source>17-回零模式-负限位</source>
         <translation>17-negative limit mode</translation>
     </message>
@@ -314,6 +288,22 @@
     <message>
         <source>xx-未配置</source>
         <translation>xx-No Config</translation>
+    </message>
+    <message>
+        <source>回零速度RPM：</source>
+        <translation>Homing Speed RPM:</translation>
+    </message>
+    <message>
+        <source>查询速度RPM：</source>
+        <translation>Query Speed RPM：</translation>
+    </message>
+    <message>
+        <source>加减速时间rps/s：</source>
+        <translation>Acc/Dec Time rps/s：</translation>
+    </message>
+    <message>
+        <source>补偿值 pluse：</source>
+        <translation>Offset pulses：</translation>
     </message>
     <message>
         <source>回原点启动</source>
@@ -399,29 +389,62 @@
         <source>变参数运动-停止</source>
         <translation>New Parameter Motion – Stop</translation>
     </message>
+</context>
+<context>
+    <name>DriveStatusTabForm</name>
     <message>
-        <source>连接状态：ON</source>
-        <translation>Connection status: ON</translation>
+        <source>到位标志</source>
+        <translation>In Place</translation>
     </message>
     <message>
-        <source>连接状态：OFF</source>
-        <translation>Connection status: OFF</translation>
+        <source>回原点完成</source>
+        <translation>Homing completed</translation>
     </message>
     <message>
-        <source>串口打开成功</source>
-        <translation>Serial port success open</translation>
+        <source>电机运行</source>
+        <translation>Working</translation>
     </message>
     <message>
-        <source>串口关闭成功</source>
-        <translation>Serial port success close</translation>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+</context>
+<context>
+    <name>TerminalStatusTabForm</name>
+    <message>
+        <source>输入端子：</source>
+        <translation>Input：</translation>
     </message>
     <message>
-        <source>关闭串口</source>
-        <translation>close port</translation>
+        <source>输出端子：</source>
+        <translation>Output：</translation>
+    </message>
+</context>
+<context>
+    <name>Cia402StatusTabForm</name>
+    <message>
+        <source>603F-驱动器故障码0x</source>
+        <translation>603F Fault Code 0x</translation>
     </message>
     <message>
-        <source>解码</source>
-        <translation>Decode</translation>
+        <source>6041-状态字0x</source>
+        <translation>6041 Status Word 0x</translation>
+    </message>
+    <message>
+        <source>6061-运行模式状态</source>
+        <translation>6061 Control Mode</translation>
+    </message>
+    <message>
+        <source>6064-驱动器实际位置</source>
+        <translation>6064 Actual Position</translation>
+    </message>
+    <message>
+        <source>60FD-输入端子状态0x</source>
+        <translation>60FD Input Status 0x</translation>
+    </message>
+    <message>
+        <source>606C-当前速度</source>
+        <translation>606C Current Velocity</translation>
     </message>
 </context>
 <context>

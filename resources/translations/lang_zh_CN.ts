@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>MainWindow</name>
+    <name>BasicParamPageForm</name>
     <message>
         <source>上位机参数1</source>
         <translation>上位机参数</translation>
