@@ -62,7 +62,8 @@ public:
     // soft timer).  Scheduler grid points before that planned run are known to
     // be idle, so a tick that wakes earlier for something else does not run
     // the scheduler late for them.  A request, a port event or a menu choice
-    // wakes the loop and drops the plan.
+    // wakes the loop and moves the plan to the next grid point; on the answer
+    // pace the end of a transfer wakes it too and is a turn at once.
     int planNextTick();
 
     // Opens the given port at start-up as a confirmation of the dialog would.
@@ -144,6 +145,8 @@ private:
     void retranslatePageTabs();
     void updatePortUi();
     void onTickTimer();
+    // One scheduler turn (and on the answer pace the runs that follow it at once).
+    void runScheduler();
     void wakeTickLoop();
     void setPortOpen(bool open);
     void showPortOpened();
@@ -180,6 +183,7 @@ private:
     bool m_schedulerPlanned = false;   // planNextTick set m_plannedSchedulerRun
     uint32_t m_plannedSchedulerRun = 0;
     uint32_t m_labelStamp = 0;
+    uint32_t m_transfersSeen = 0;      // SdoClient::transfersEnded() at the last scheduler run
     bool m_linkShown = false;
 
     PageJobState m_jobs;
