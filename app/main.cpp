@@ -5,6 +5,7 @@
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
 #include "app/paceoption.h"
+#include "app/tracecommand.h"
 #include "serial/comcfg.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ struct Options {
     bool sdoDebug = false;
     bool headless = false;
     HeadlessOptions commissioning;
+    bool trace = false;
+    TraceOptions traceOptions;
     bool linkGiven = false;  // --port or --can: the link opened at start-up
     comcfg_t link;
 };
@@ -69,6 +72,7 @@ const char kDescription[] =
     "Without a window (no display needed):\n"
     "  axiscope-corvex --port P [--baud B] --node N --read-config FILE.xml [--groups LIST]\n"
     "  axiscope-corvex --port P [--baud B] --node N --write-config FILE.xml [--groups LIST] [--store]\n"
+    "  axiscope-corvex --port P [--baud B] [--node N] --trace LIST --seconds S --out FILE.csv\n"
     "  (--can PLUGIN:INTERFACE [--bitrate N] in place of --port and --baud: over a CAN interface)\n"
     "--read-config runs the one-key read of the chosen groups and the operating mode\n"
     "and writes every page's values to FILE.xml. --write-config imports FILE.xml (as the\n"
@@ -77,6 +81,10 @@ const char kDescription[] =
     "LIST: comma-separated, any of basic, mode-group1, homing, io, pdo (default: all).\n"
     "Progress goes to stderr, one line as each group starts and ends, with the\n"
     "progress bar's percentage.\n"
+    "--trace samples the objects of LIST in turn for S seconds, as the scope tab does,\n"
+    "and writes them to FILE.csv as its export does; an object is INDEX (32-bit signed)\n"
+    "or INDEX:SUB:WIDTH[s|u] in hexadecimal, e.g. 6064,606C,6041:0:16u.  --pace answer\n"
+    "samples as fast as the drive answers.\n"
     "Exit status: 0 success; 1 the port cannot be opened or the drive failed (the line\n"
     "names the group and direction); 2 bad arguments, or a file that cannot be read, is\n"
     "not well-formed XML or has damaged entries or pages (nothing is sent then), or a\n"
@@ -130,6 +138,27 @@ void parseCommissioning(const QCommandLineParser &parser, Options &options, cons
     }
 }
 
+void parseTrace(const QCommandLineParser &parser, Options &options)
+{
+    QString error;
+    if (!TraceCommand::fromParser(parser, options.traceOptions, error))
+        fail("%s", error);
+    options.trace = TraceCommand::isSet(parser);
+    if (!options.trace)
+        return;
+    if (options.headless)
+        fail("--trace cannot go with --read-config or --write-config");
+    if (options.sdoDebug)
+        fail("--sdo-debug needs the window; it cannot go with --trace");
+    if (!options.linkGiven)
+        fail("--trace needs --port or --can");
+    TraceOptions &t = options.traceOptions;
+    t.link = options.link;
+    t.node = options.node;
+    t.where = options.link.linkKind == LinkCan ? linkLabelText(options.link)
+                                               : QStringLiteral("%1 at %2 baud").arg(options.port).arg(options.baud);
+}
+
 // Exits with status 2 and a message on stderr for a value it cannot use.
 Options parseCommandLine(const QCoreApplication &app)
 {
@@ -168,6 +197,7 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
     PaceOption::add(parser);
+    TraceCommand::addOptions(parser);
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(parser.errorText()));
         std::exit(2);
@@ -217,6 +247,7 @@ Options parseCommandLine(const QCoreApplication &app)
         std::exit(2);
     }
     parseCommissioning(parser, options, readOption, writeOption, groupsOption, storeOption, nodeOption);
+    parseTrace(parser, options);
     return options;
 }
 
@@ -226,7 +257,8 @@ int main(int argc, char *argv[])
 {
     // Commissioning without a window needs no display: unless told otherwise
     // the platform is the offscreen one (chosen before the application exists).
-    if (HeadlessCommissioning::requested(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if ((HeadlessCommissioning::requested(argc, argv) || TraceCommand::requested(argc, argv))
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("axiscope-corvex"));
@@ -235,10 +267,12 @@ int main(int argc, char *argv[])
 
 #ifdef Q_OS_UNIX
     // A run without a window that is ended by a signal has not succeeded.
-    installTerminationHandlers(&app, options.headless ? HeadlessCommissioning::DriveFailed : 0);
+    installTerminationHandlers(&app, options.headless || options.trace ? HeadlessCommissioning::DriveFailed : 0);
 #endif
     if (options.headless)
         return HeadlessCommissioning(options.commissioning).exec();
+    if (options.trace)
+        return TraceCommand(options.traceOptions).exec();
 
     MainWindow window;
     window.setNodeAddress(options.node);

@@ -12,6 +12,7 @@
 #include "pages/page.h"
 #include "pages/pdopage.h"
 #include "pages/programpage.h"
+#include "pages/scopepage.h"
 #include "pages/sdodebugpage.h"
 #include "paramfile/onekeypage.h"
 #include "paramfile/paramfile.h"
@@ -75,6 +76,7 @@ const PageRow kPageTable[] = {
     {"tab_5", nullptr, &makePage<ProgramPage>},
     {"tab_6", nullptr, &makePage<SdoDebugPage>},
     {"tab_7", nullptr, &makeOneKeyPage},
+    {"tab_scope", QT_TRANSLATE_NOOP("MainWindow", "示波器"), &makePage<ScopePage>},
 };
 
 } // namespace
@@ -123,6 +125,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildPages();
     wirePages();
+    showLinkPace();
     resetPageJobState();
 
     ui->menu_language->menuAction()->setVisible(false);
@@ -186,6 +189,12 @@ void MainWindow::wirePages()
                                                                pdoPage(), programPage(), oneKeyPage()});
     connect(&oneKeyPage(), &OneKeyPage::exportParamRequested, this, [this]() { m_paramFile->exportParamFile(); });
     connect(&oneKeyPage(), &OneKeyPage::importParamRequested, this, [this]() { m_paramFile->importParamFile(); });
+    // The scope samples in the status monitor's place while it runs, and
+    // triggers on the motion buttons when armed on motion.
+    m_scheduler.setMonitorStandIn([this](uint8_t node, bool enabled) { return scopePage().runInMonitorSlot(node, enabled); });
+    connect(&scopePage(), &ScopePage::runningChanged, this, [this](bool) { wakeTickLoop(); });
+    connect(&modeControlPage(), &ModeControlPage::motionStarted, &scopePage(), &ScopePage::motionStarted);
+    connect(&programPage(), &ProgramPage::programStarted, &scopePage(), &ScopePage::motionStarted);
 }
 
 Page &MainWindow::page(uint8_t number) const
@@ -204,6 +213,7 @@ PdoPage &MainWindow::pdoPage() const { return static_cast<PdoPage &>(page(4)); }
 ProgramPage &MainWindow::programPage() const { return static_cast<ProgramPage &>(page(5)); }
 SdoDebugPage &MainWindow::sdoDebugPage() const { return static_cast<SdoDebugPage &>(page(6)); }
 OneKeyPage &MainWindow::oneKeyPage() const { return static_cast<OneKeyPage &>(page(7)); }
+ScopePage &MainWindow::scopePage() const { return static_cast<ScopePage &>(page(9)); }
 
 void MainWindow::retranslatePageTabs()
 {

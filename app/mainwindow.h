@@ -29,6 +29,7 @@ class SdoDebugPage;
 class PdoPage;
 class ProgramPage;
 class OneKeyPage;
+class ScopePage;
 class ParamFile;
 class uartCfg;
 class LinkWorker;
@@ -92,6 +93,7 @@ public:
     ProgramPage &programPage() const;
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
+    ScopePage &scopePage() const;
     ParamFile &paramFile() { return *m_paramFile; }
 
     // Puts the SDO debug tab, taken out at start-up, back after "5-程序控制".
@@ -121,6 +123,11 @@ public slots:
     void on_actionHomepage_triggered();
     void on_actionAuto_triggered();
     void on_actionManual_triggered();
+    // The link's pace for this run (not kept in the settings file).
+    void on_actionPace50_triggered();
+    void on_actionPaceAnswer_triggered();
+    // The menu and the scope's label show the pace in force (after --pace, say).
+    void showLinkPace();
     void on_actionLynx42_triggered();
     void on_actionOrca57_triggered();
     void on_action_English_triggered();

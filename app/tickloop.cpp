@@ -6,6 +6,7 @@
 
 #include "base/tickcounter.h"
 #include "pages/pagejobstate.h"
+#include "pages/scopepage.h"
 #include "protocol/framecodec.h"
 #include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
@@ -120,7 +121,7 @@ int MainWindow::planNextTick()
         wait = qMin(wait, softTimer);
 
     // A scheduler run can act only on its grid, and then only when a job code
-    // waits, or when something runs (a page job, the status rotation) and the
+    // waits, or when something runs (a page job, the status rotation, the scope) and the
     // turn is eligible: from the grid point at or after lastTxTick + 50.
     const PageJobState &jobs = m_jobs;
     const bool jobStateSet = jobs.pageJobCode || jobs.pageJobOwner || jobs.pageJobBusy
@@ -131,14 +132,14 @@ int MainWindow::planNextTick()
         runNeeded = jobStateSet;  // wiped on the next grid point
     } else if (jobs.pageJobCode || SdoClient::requestPending()) {
         runNeeded = true;
-    } else if (jobs.pageJobBusy || m_autoRefresh) {
+    } else if (jobs.pageJobBusy || m_autoRefresh || scopePage().running()) {
         runNeeded = true;
         // On the answer pace a free turn is due at the next grid point (or
         // once the status monitor's pause is over), and the end of an open
         // transfer wakes the loop; the 50-tick point stays planned behind it.
         int32_t gap = int32_t(lastTxTick() + 50 - m_nextSchedulerTick);
         if (LinkPace::onAnswer() && !SdoClient::transferOpen()) {
-            const bool monitorTurn = m_autoRefresh && !jobs.pageJobBusy;
+            const bool monitorTurn = m_autoRefresh && !jobs.pageJobBusy && !scopePage().running();
             gap = monitorTurn ? int32_t(now + uint32_t(m_statusMonitor.ticksToPauseEnd()) - m_nextSchedulerTick) : 0;
         }
         if (gap > 0)

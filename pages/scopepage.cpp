@@ -36,15 +36,11 @@ void warn(const char *text)
 }
 } // namespace
 
-ScopePage::ScopePage(QWidget *tab, PageJobState &jobs)
+ScopePage::ScopePage(QWidget *tab, PageJobState &)
     : m_form(std::make_unique<Ui::ScopePageForm>())
-    , m_jobs(jobs)
 {
-    m_widget = new QWidget(tab);
+    m_widget = formWidgetIn(tab);
     m_form->setupUi(m_widget);
-    auto *layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_widget);
     m_channelCombos[0] = m_form->t9_g1_comboBox_ch1;
     m_channelCombos[1] = m_form->t9_g1_comboBox_ch2;
     m_channelCombos[2] = m_form->t9_g1_comboBox_ch3;
@@ -187,19 +183,6 @@ bool ScopePage::setOtherChannel(int k, const QString &spec)
     return true;
 }
 
-QVector<ScopeChannel> ScopePage::chosenChannels() const
-{
-    QVector<ScopeChannel> out;
-    for (QComboBox *combo : m_channelCombos) {
-        ScopeChannel c;
-        QString error;
-        const QString spec = combo->currentData().toString();
-        if (!spec.isEmpty() && ScopeChannel::parse(spec, c, error))
-            out << c;
-    }
-    return out;
-}
-
 bool ScopePage::readSettings(ScopeCapture::Settings &s, const QVector<int> &sources)
 {
     s.mode = ScopeCapture::Mode(m_form->t9_g2_comboBox_mode->currentIndex() == 1 ? 1 : 0);
@@ -251,6 +234,13 @@ bool ScopePage::start()
     }
     ScopeCapture::Settings settings;
     if (!readSettings(settings, sources))
+        return false;
+    return startWith(channels, settings);
+}
+
+bool ScopePage::startWith(const QVector<ScopeChannel> &channels, const ScopeCapture::Settings &settings)
+{
+    if (!m_portOpen || running() || channels.isEmpty())
         return false;
     m_capture.start(channels, settings);
     m_sampler.start(channels);

@@ -5,7 +5,7 @@
 // PNG.  While it runs the scope takes the status monitor's place in the
 // scheduler and pauses for page jobs.
 
-#include "pages/pagejobstate.h"
+#include "pages/page.h"
 #include "pages/scopecapture.h"
 #include "pages/scopesampler.h"
 
@@ -19,7 +19,7 @@ class QWidget;
 class ScopePlot;
 namespace Ui { class ScopePageForm; }
 
-class ScopePage : public QObject {
+class ScopePage : public QObject, public Page {
     Q_OBJECT
 public:
     static constexpr int kChannels = 4;
@@ -27,13 +27,15 @@ public:
     // then the typed channel when there is one.
     static constexpr int kOtherItem = kScopeObjectCount + 1;
 
-    // Builds the page's form into `tab`.
+    // Builds the page's form into `tab`.  The scope has no page jobs: it
+    // samples in the status monitor's slot of the scheduler.
     ScopePage(QWidget *tab, PageJobState &jobs);
     ~ScopePage() override;
 
-    static constexpr uint8_t pageNumber() { return 9; }
-    void setPortOpen(bool open);
-    void retranslate();
+    uint8_t pageNumber() const override { return 9; }
+    void setPortOpen(bool open) override;
+    void retranslate() override;
+    void runSequencer(uint8_t, int16_t) override {}
     QWidget *widget() const { return m_widget; }
 
     // The scheduler's first slot: while the scope runs it samples there in
@@ -46,12 +48,15 @@ public:
     // channel is chosen or the trigger's settings cannot be used.
     bool start();
     void stop();
+    // Starts sampling `channels` with `settings` without the page's widgets
+    // (the trace without a window); false when the port is closed or it runs.
+    bool startWith(const QVector<ScopeChannel> &channels, const ScopeCapture::Settings &settings);
+    // The sampler, for the trace without a window (how many reads went unanswered).
+    const ScopeSampler &sampler() const { return m_sampler; }
 
     // A channel typed as "INDEX:SUB:WIDTH[s|u]" for combo k (0..3), as the
     // "其他…" item asks for it: kept as the item after "其他…" and chosen.
     bool setOtherChannel(int k, const QString &spec);
-    // The channels the combos choose, in order ("无" left out).
-    QVector<ScopeChannel> chosenChannels() const;
 
     // The exports, through the tool's atomic save; false (and a box) on failure.
     bool exportCsv(const QString &fileName);
@@ -84,7 +89,6 @@ private:
 
     std::unique_ptr<Ui::ScopePageForm> m_form;
     QWidget *m_widget = nullptr;
-    PageJobState &m_jobs;
     QComboBox *m_channelCombos[kChannels] = {};
     ScopeCapture m_capture;
     ScopeSampler m_sampler;

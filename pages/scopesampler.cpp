@@ -10,7 +10,8 @@ void ScopeSampler::start(const QVector<ScopeChannel> &channels)
     m_running = !channels.isEmpty();
     m_waiting = false;
     m_channel = 0;
-    m_unansweredInARow = 0;
+    m_unanswered = 0;
+    m_lastUnanswered = -1;
 }
 
 void ScopeSampler::stop()
@@ -36,9 +37,9 @@ void ScopeSampler::takeAnswer()
         default: raw = SdoClient::resultValue32(); break;
         }
         micros = SdoClient::resultMicros();
-        m_unansweredInARow = 0;
     } else {
-        ++m_unansweredInARow;
+        ++m_unanswered;
+        m_lastUnanswered = m_channel;
     }
     if (m_sink)
         m_sink(m_channel, micros, answered, raw);

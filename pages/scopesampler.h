@@ -27,8 +27,9 @@ public:
     // but no new request is placed.
     void runScopeSampler(uint8_t node, bool enabled);
 
-    // Samples that ended without an answer, in a row (0 after any answer).
-    int unansweredInARow() const { return m_unansweredInARow; }
+    // Samples that ended without an answer since start(), and the channel of the last one.
+    int unanswered() const { return m_unanswered; }
+    int lastUnansweredChannel() const { return m_lastUnanswered; }
 
 private:
     void takeAnswer();
@@ -38,5 +39,6 @@ private:
     bool m_running = false;
     bool m_waiting = false;  // a request of the scope's is on its way
     int m_channel = 0;       // the channel of that request, or of the next one
-    int m_unansweredInARow = 0;
+    int m_unanswered = 0;
+    int m_lastUnanswered = -1;
 };

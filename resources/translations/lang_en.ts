@@ -151,6 +151,18 @@
         <source>解码</source>
         <translation>Decode</translation>
     </message>
+    <message>
+        <source>链路节奏</source>
+        <translation>Link pace</translation>
+    </message>
+    <message>
+        <source>按应答</source>
+        <translation>On answer</translation>
+    </message>
+    <message>
+        <source>示波器</source>
+        <translation>Scope</translation>
+    </message>
 </context>
 <context>
     <name>BasicParamPageForm</name>
