@@ -192,6 +192,17 @@ ScopePlot::Range niceRange(double low, double high)
     return r;
 }
 
+// Bits: from 0 to the power of two above the highest bit that was set.
+ScopePlot::Range bitsRange(double high)
+{
+    ScopePlot::Range r;
+    r.low = 0;
+    r.high = 1;
+    while (r.high <= high && r.high < 4294967296.0)
+        r.high *= 2;
+    return r;
+}
+
 } // namespace
 
 ScopePlot::ScopePlot(const ScopeCapture &capture, QWidget *parent)
@@ -263,8 +274,12 @@ void ScopePlot::rebuild()
         curve->setPen(QPen(kColors[i % 4], 1.5));
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
         curve->setPaintAttribute(QwtPlotCurve::FilterPoints, true);
-        if (m_capture.channels()[i].isBits())
+        if (m_capture.channels()[i].isBits()) {
+            // A bit holds its value until the sample that saw it change (a
+            // series item stands vertical, which draws the riser first).
             curve->setStyle(QwtPlotCurve::Steps);
+            curve->setCurveAttribute(QwtPlotCurve::Inverted, true);
+        }
         curve->setData(new ScopeSeries(m_capture, i, m_ranges));
         curve->attach(this);
         m_curves << curve;
@@ -331,7 +346,7 @@ void ScopePlot::autoScale()
             low = std::min(low, m_capture.value(row, c));
             high = std::max(high, m_capture.value(row, c));
         }
-        const Range r = niceRange(low, high);
+        const Range r = m_capture.channels()[c].isBits() ? bitsRange(high) : niceRange(low, high);
         if (r.low != m_ranges[c].low || r.high != m_ranges[c].high) {
             m_ranges[c] = r;
             changed = true;
