@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QImage>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LinkPace::Pace)
@@ -169,6 +171,42 @@ private slots:
         }
         QVERIFY2(rising > 20, qPrintable(QString::number(rising)));
         QVERIFY(c.value(c.completeRows() - 1, 0) > c.value(0, 0));
+    }
+
+    // Both exports go through the atomic save: a file that is whole, or a box and nothing.
+    void exports_data()
+    {
+        QTest::addColumn<bool>("png");
+        QTest::addColumn<bool>("intoMissingFolder");
+        QTest::newRow("csv") << false << false;
+        QTest::newRow("png") << true << false;
+        QTest::newRow("csv into a folder that is not there") << false << true;
+        QTest::newRow("png into a folder that is not there") << true << true;
+    }
+    void exports()
+    {
+        QFETCH(bool, png);
+        QFETCH(bool, intoMissingFolder);
+        QTemporaryDir dir;
+        Harness h;
+        QVERIFY(scope(h).start());
+        h.run(300);
+        scope(h).stop();
+        const QString file = dir.filePath(intoMissingFolder ? QStringLiteral("gone/scope") : QStringLiteral("scope"))
+                             + (png ? QStringLiteral(".png") : QStringLiteral(".csv"));
+        const bool saved = png ? scope(h).exportPng(file) : scope(h).exportCsv(file);
+        QCOMPARE(saved, !intoMissingFolder);
+        QCOMPARE(h.boxes().size(), intoMissingFolder ? 1 : 0);
+        if (intoMissingFolder) {
+            QCOMPARE(h.boxes().first().text, QStringLiteral("保存文件错误"));
+            QVERIFY(!QFile::exists(file));
+        } else if (png) {
+            QVERIFY(!QImage(file).isNull());
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(f.readAll()), scope(h).capture().csv());
+        }
     }
 
     // The menu's pace, one action checked, and the label saying which is in force.
