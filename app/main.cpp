@@ -4,6 +4,7 @@
 #include "app/headlesscommissioning.h"
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
+#include "app/nodisplay.h"
 #include "app/paceoption.h"
 #include "app/tracecommand.h"
 #include "serial/comcfg.h"
@@ -202,7 +203,7 @@ Options parseCommandLine(const QCoreApplication &app)
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(parser.errorText()));
         std::exit(2);
     }
-    if (parser.isSet(QStringLiteral("help")))
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
@@ -255,14 +256,13 @@ Options parseCommandLine(const QCoreApplication &app)
 
 int main(int argc, char *argv[])
 {
-    // Commissioning without a window needs no display: unless told otherwise
-    // the platform is the offscreen one (chosen before the application exists).
-    if ((HeadlessCommissioning::requested(argc, argv) || TraceCommand::requested(argc, argv))
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Commissioning and the trace without a window, help and version need no display: unless
+    // told otherwise the platform is the offscreen one (chosen before the application exists).
+    if (needsNoDisplay(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("axiscope-corvex"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.00"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AXISCOPE_VERSION));
     const Options options = parseCommandLine(app);
 
 #ifdef Q_OS_UNIX

@@ -76,6 +76,9 @@ uint32_t DriveControl::write(uint16_t index, uint8_t subIndex, uint32_t value)
         return m_od.hasIndex(index) ? AbortNoSubindex : AbortNoObject;
     if (e->access == Access::ReadOnly)
         return AbortReadOnly;
+    // The error history can only be emptied, never filled from the bus.
+    if (index == 0x1003 && value != 0)
+        return AbortInvalidValue;
     const uint32_t previous = e->value;
     e->value = truncateToWidth(value, e->bits);
     // 0x200C = 0: every parameter write goes to the EEPROM copy as well.
@@ -112,6 +115,10 @@ void DriveControl::applyWrite(uint16_t index, uint8_t subIndex, uint32_t value)
     case 0x2011:
         if (value == 1)
             clearFault();
+        break;
+    case 0x1003:
+        for (uint8_t k = 1; k <= kErrorHistoryLength; ++k)
+            m_od.set(0x1003, k, 0);
         break;
     default:
         break;
@@ -317,6 +324,8 @@ uint32_t DriveControl::value(uint16_t index, uint8_t subIndex) const
     switch (objectKey(index, subIndex)) {
     case objectKey(0x2000, 0):
         return m_node;
+    case objectKey(0x1001, 0):
+        return errorRegister(uint16_t(m_od.get(0x603F, 0)));
     case objectKey(0x200F, 0):
         return m_state == State::OperationEnabled ? 1 : 0;
     case objectKey(0x6041, 0):
@@ -395,6 +404,8 @@ void DriveControl::setOutputs(uint16_t bits)
 
 void DriveControl::setFaultCode(uint16_t code)
 {
+    if (code != 0 && code != m_od.get(0x603F, 0))
+        recordError(code);
     m_od.set(0x603F, 0, code);
     if (code != 0) {
         leaveOperation();
@@ -404,14 +415,51 @@ void DriveControl::setFaultCode(uint16_t code)
     }
 }
 
+void DriveControl::recordError(uint16_t code)
+{
+    // Newest first; the oldest entry falls off the end.
+    for (uint8_t k = kErrorHistoryLength; k > 1; --k)
+        m_od.set(0x1003, k, m_od.get(0x1003, uint8_t(k - 1)));
+    m_od.set(0x1003, 1, code);
+    const uint32_t count = m_od.get(0x1003, 0);
+    m_od.set(0x1003, 0, count < kErrorHistoryLength ? count + 1 : kErrorHistoryLength);
+}
+
+uint8_t DriveControl::errorRegister(uint16_t code)
+{
+    if (code == 0)
+        return 0;
+    uint8_t reg = 0x01;   // generic: set with every error
+    switch (code >> 12) {
+    case 0x2: reg |= 0x02; break;   // current
+    case 0x3: reg |= 0x04; break;   // voltage
+    case 0x4: reg |= 0x08; break;   // temperature
+    case 0x8:
+        if ((code & 0xFF00) == 0x8100)
+            reg |= 0x10;            // communication
+        else
+            reg |= 0x20;            // monitoring of the drive: device profile
+        break;
+    case 0xF: reg |= 0x80; break;   // manufacturer specific
+    default: break;
+    }
+    return reg;
+}
+
 void DriveControl::powerCycle()
 {
     const uint32_t inputs = m_od.get(0x2003, 0);
     const uint32_t outputs = m_od.get(0x2004, 0);
+    // The error history outlives a restart: it tells why the drive was restarted.
+    uint32_t history[kErrorHistoryLength + 1];
+    for (uint8_t k = 0; k <= kErrorHistoryLength; ++k)
+        history[k] = m_od.get(0x1003, k);
     m_od.loadStored();
     m_od.resetLive();
     m_od.set(0x2003, 0, inputs);
     m_od.set(0x2004, 0, outputs);
+    for (uint8_t k = 0; k <= kErrorHistoryLength; ++k)
+        m_od.set(0x1003, k, history[k]);
     const uint32_t node = m_od.get(0x2008, 0);
     if (node >= 1 && node <= 127)
         m_node = uint8_t(node);

@@ -50,8 +50,16 @@ public:
     void setNode(uint8_t node);
     void setInputs(uint16_t bits);
     void setOutputs(uint16_t bits);
+    // A new non-zero code is also entered at the top of the error history 0x1003.
     void setFaultCode(uint16_t code);
+    uint16_t faultCode() const { return uint16_t(m_od.get(0x603F, 0)); }
     void powerCycle();
+    // NMT reset communication: the communication parameters (0x1000 to 0x1FFF) from the stored copy.
+    void resetCommunication() { m_od.loadStored(0x1000, 0x1FFF); }
+
+    // CiA 301 error register (0x1001) for a fault code: generic with every error,
+    // plus the bit of the code's class.
+    static uint8_t errorRegister(uint16_t code);
 
     State state() const { return m_state; }
     uint16_t statusword() const;
@@ -64,6 +72,7 @@ public:
 
 private:
     void applyWrite(uint16_t index, uint8_t subIndex, uint32_t value);
+    void recordError(uint16_t code);
     void onControlword(uint16_t cw);
     void onModeChanged();
     void enable();

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -57,10 +58,12 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
         return 1;
     }
 
-    VirtualDrive drive(options.node);
-    drive.faults() = options.faults;
-    if (log)
-        traceTo(drive, log);
+    std::deque<VirtualDrive> drives;
+    buildDrives(options, drives);
+    if (log) {
+        for (VirtualDrive &drive : drives)
+            traceTo(drive, log, &drive == &drives.front());
+    }
 
     QString error;
     std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(plugin, interfaceName, &error));
@@ -87,16 +90,18 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
         QCoreApplication::exit(code);
     };
 
-    // The drive's output as frames: a split answer goes on the bus once whole.
-    QByteArray unsent;
-    drive.onTransmit = [&](const uint8_t *data, std::size_t count) {
-        unsent.append(reinterpret_cast<const char *>(data), int(count));
-        const QVector<QCanBusFrame> frames = CanFrames::takeFrames(unsent);
-        for (const QCanBusFrame &frame : frames) {
-            if (device->state() == QCanBusDevice::ConnectedState)
-                device->writeFrame(frame);
-        }
-    };
+    // Each drive's output as frames: a split answer goes on the bus once whole.
+    std::vector<QByteArray> unsent(drives.size());
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        drives[i].onTransmit = [&, i](const uint8_t *data, std::size_t count) {
+            unsent[i].append(reinterpret_cast<const char *>(data), int(count));
+            const QVector<QCanBusFrame> frames = CanFrames::takeFrames(unsent[i]);
+            for (const QCanBusFrame &frame : frames) {
+                if (device->state() == QCanBusDevice::ConnectedState)
+                    device->writeFrame(frame);
+            }
+        };
+    }
     QObject::connect(device.get(), &QCanBusDevice::framesReceived, [&]() {
         const QVector<QCanBusFrame> frames = device->readAllFrames();
         for (const QCanBusFrame &frame : frames) {
@@ -104,7 +109,9 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
             if (frame.frameType() != QCanBusFrame::DataFrame || frame.hasExtendedFrameFormat())
                 continue;
             const QByteArray bytes = CanFrames::toSerialBytes(frame);
-            if (!bytes.isEmpty())
+            if (bytes.isEmpty())
+                continue;
+            for (VirtualDrive &drive : drives)
                 drive.receive(reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size()), now());
         }
     });
@@ -113,6 +120,11 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
         if (state == QCanBusDevice::ConnectedState && !announced) {
             announced = true;
             CanFrames::sendWithoutDelay(*device);
+            // On the bus: each drive's boot-up, for whoever is already listening.
+            for (VirtualDrive &drive : drives) {
+                drive.powerCycle();
+                drive.advance(now());
+            }
             std::printf("%s\n", options.canTarget.c_str());
             std::fflush(stdout);
         } else if (state == QCanBusDevice::UnconnectedState) {
@@ -131,6 +143,7 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
     // Commands on stdin, one per line; the end of stdin does not stop drive-sim.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pendingInput;
+    std::size_t selected = 0;
     QObject::connect(&input, &QSocketNotifier::activated, [&]() {
         char buffer[4096];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -143,7 +156,7 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
         bool quit = false;
         std::size_t eol;
         while (!quit && (eol = pendingInput.find('\n')) != std::string::npos) {
-            const std::string out = runSimCommand(drive, pendingInput.substr(0, eol), quit);
+            const std::string out = runBusCommand(drives, selected, pendingInput.substr(0, eol), quit);
             pendingInput.erase(0, eol + 1);
             std::fputs(out.c_str(), stdout);
             std::fflush(stdout);
@@ -156,9 +169,11 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&]() {
-        if (stopRequested)
+        if (stopRequested) {
             stop(0, QString());
-        else
+            return;
+        }
+        for (VirtualDrive &drive : drives)
             drive.advance(now());
     });
     tick.start(1);
@@ -168,7 +183,8 @@ int runOnCanBus(const SimOptions &options, const volatile std::sig_atomic_t &sto
     });
 
     const int result = stopped ? status : app.exec();
-    drive.onTransmit = nullptr;
+    for (VirtualDrive &drive : drives)
+        drive.onTransmit = nullptr;
     device->disconnect();
     if (device->state() == QCanBusDevice::ConnectedState)
         device->disconnectDevice();

@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <deque>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -145,13 +146,21 @@ int main(int argc, char **argv)
     const uint32_t startMs = monotonicMs();
     auto now = [startMs] { return monotonicMs() - startMs; };
 
-    sim::VirtualDrive drive(options.node);
-    drive.faults() = options.faults;
-    drive.onTransmit = [&pty](const uint8_t *data, std::size_t count) {
-        writeAll(pty.master, data, count);
-    };
-    if (log)
-        sim::traceTo(drive, log);
+    std::deque<sim::VirtualDrive> drives;
+    sim::buildDrives(options, drives);
+    for (sim::VirtualDrive &drive : drives) {
+        drive.onTransmit = [&pty](const uint8_t *data, std::size_t count) {
+            writeAll(pty.master, data, count);
+        };
+        if (log)
+            sim::traceTo(drive, log, &drive == &drives.front());
+        // Switched on: each drive announces itself ...
+        drive.powerCycle();
+        drive.advance(now());
+    }
+    // ... to nobody, as the tool can only open the line once its path is printed.
+    tcflush(pty.slave, TCIFLUSH);
+    std::size_t selected = 0;
 
     std::printf("%s\n", pty.slavePath.c_str());
     std::fflush(stdout);
@@ -166,8 +175,11 @@ int main(int argc, char **argv)
             break;
         if (fds[0].revents & POLLIN) {
             const ssize_t n = read(pty.master, buffer, sizeof buffer);
-            if (n > 0)
-                drive.receive(buffer, std::size_t(n), now());
+            if (n > 0) {
+                const uint32_t at = now();
+                for (sim::VirtualDrive &drive : drives)
+                    drive.receive(buffer, std::size_t(n), at);
+            }
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -178,7 +190,7 @@ int main(int argc, char **argv)
                 std::size_t eol;
                 while (!quit && (eol = pendingInput.find('\n')) != std::string::npos) {
                     const std::string out =
-                        sim::runSimCommand(drive, pendingInput.substr(0, eol), quit);
+                        sim::runBusCommand(drives, selected, pendingInput.substr(0, eol), quit);
                     pendingInput.erase(0, eol + 1);
                     if (!out.empty()) {
                         std::fputs(out.c_str(), stdout);
@@ -187,7 +199,9 @@ int main(int argc, char **argv)
                 }
             }
         }
-        drive.advance(now());
+        const uint32_t at = now();
+        for (sim::VirtualDrive &drive : drives)
+            drive.advance(at);
     }
 
     if (!options.linkPath.empty())

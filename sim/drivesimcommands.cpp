@@ -13,9 +13,13 @@ const char *const kDriveSimUsage =
     "With --can it joins a CAN bus instead and prints PLUGIN:INTERFACE once connected.\n"
     "\n"
     "options:\n"
-    "  --node N                 node number, 1..127 (default 1)\n"
+    "  --node N[,N...]          node number, 1..127 (default 1); several numbers (or the\n"
+    "                           option repeated) put one drive each on the same line\n"
+    "  --heartbeat-time MS      each drive's own heartbeat every MS (0x1017); default 0:\n"
+    "                           none, as drives come out of the box\n"
     "  --link PATH              symlink PATH to the terminal, removed on exit\n"
-    "  --log FILE               one line per request (Q) and answer (A): ms, dir, hex\n"
+    "  --log FILE               one line per request (Q), answer (A) and boot-up or\n"
+    "                           emergency (N): ms, dir, hex\n"
     "  --can PLUGIN:INTERFACE   on a CAN bus through Qt's CAN bus plugins, for example\n"
     "                           virtualcan:can0 or virtualcan:tcp://127.0.0.1:35500/can0\n"
     "  --bitrate N              CAN bit rate: 125, 250, 500 or 1000 kbit/s (default 500)\n"
@@ -32,6 +36,14 @@ const char *const kDriveSimUsage =
     "  --heartbeat MS[:NODE]    another node's heartbeat on the bus every MS (node default 5)\n"
     "  --help                   this text\n"
     "\n"
+    "Each drive is a CANopen node: NMT commands (COB-ID 0) start, stop (no SDO then),\n"
+    "set pre-operational and reset it; a reset sends its boot-up frame (0x700 + node, 00).\n"
+    "The boot-up at start is lost on a pseudo-terminal, where nobody listens yet, and\n"
+    "goes out on a CAN bus. A fault code set or cleared sends an emergency (0x80 + node)\n"
+    "and enters the error history 0x1003; 0x1008/0x1009/0x100A are served by segmented\n"
+    "upload. With several drives the fault options apply to each; split answers\n"
+    "(--chunk) of one drive may then have another drive's frame between their pieces.\n"
+    "\n"
     "commands on stdin, one per line:\n"
     "  inputs HEX | outputs HEX | fault HEX   set 0x2003 / 0x2004 / 0x603F\n"
     "  get IDX[:SUB]            print an object\n"
@@ -42,8 +54,11 @@ const char *const kDriveSimUsage =
     "  chunk N GAPMS            delay MS\n"
     "  garbage-before [HEX]     garbage-after [HEX]   (no HEX: none)\n"
     "  heartbeat MS[:NODE]|off  another node's heartbeat on the bus\n"
+    "  heartbeat-time MS        this drive's own heartbeat (0x1017), 0 for none\n"
+    "  text IDX [TEXT]          print or set the string 1008, 1009 or 100A\n"
+    "  node N                   the following commands go to the drive with node N\n"
     "  clear-faults             back to a well-behaved link (the alarm code stays)\n"
-    "  power-cycle              restart with the stored parameters\n"
+    "  power-cycle              restart with the stored parameters, boot-up frame included\n"
     "  status                   one line of drive state\n"
     "  help | quit\n"
     "End of input on stdin does not stop drive-sim; SIGINT/SIGTERM do.\n";
@@ -163,6 +178,7 @@ static bool applyFaultSetting(FaultConfig &f, const std::string &name, const std
 
 bool parseSimOptions(int argc, char **argv, SimOptions &options, std::string &error)
 {
+    bool nodesGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         std::string arg;
@@ -185,7 +201,7 @@ bool parseSimOptions(int argc, char **argv, SimOptions &options, std::string &er
         static const char *const withValue[] = {
             "node",        "link",  "log",       "silent-object", "drop-every",     "abort-object",
             "answer-node", "chunk", "chunk-gap", "delay",         "garbage-before", "garbage-after",
-            "heartbeat",   "can",   "bitrate"};
+            "heartbeat",   "can",   "bitrate",   "heartbeat-time"};
         bool known = false;
         for (const char *option : withValue)
             known = known || name == option;
@@ -201,12 +217,36 @@ bool parseSimOptions(int argc, char **argv, SimOptions &options, std::string &er
             arg = argv[++i];
         }
         if (name == "node") {
+            if (!nodesGiven)
+                options.nodes.clear();
+            nodesGiven = true;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = arg.find(',', start);
+                const std::string one = arg.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                unsigned long n = 0;
+                if (!parseDecimal(one, 127, n) || n == 0) {
+                    error = "bad node number " + one;
+                    return false;
+                }
+                for (uint8_t known : options.nodes) {
+                    if (known == n) {
+                        error = "node " + one + " given twice";
+                        return false;
+                    }
+                }
+                options.nodes.push_back(uint8_t(n));
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (name == "heartbeat-time") {
             unsigned long n = 0;
-            if (!parseDecimal(arg, 127, n) || n == 0) {
-                error = "bad node number " + arg;
+            if (!parseDecimal(arg, 65535, n)) {
+                error = "bad value '" + arg + "' for heartbeat-time";
                 return false;
             }
-            options.node = uint8_t(n);
+            options.heartbeatTimeMs = unsigned(n);
         } else if (name == "link") {
             options.linkPath = arg;
         } else if (name == "log") {
@@ -230,9 +270,11 @@ bool parseSimOptions(int argc, char **argv, SimOptions &options, std::string &er
     return true;
 }
 
-void traceTo(VirtualDrive &drive, std::FILE *log)
+void traceTo(VirtualDrive &drive, std::FILE *log, bool requests)
 {
-    drive.onTrace = [log](char direction, const uint8_t *data, std::size_t count, uint32_t atMs) {
+    drive.onTrace = [log, requests](char direction, const uint8_t *data, std::size_t count, uint32_t atMs) {
+        if (direction == 'Q' && !requests)
+            return;
         std::fprintf(log, "%u %c", unsigned(atMs), direction);
         for (std::size_t i = 0; i < count; ++i)
             std::fprintf(log, " %02X", unsigned(data[i]));
@@ -246,6 +288,58 @@ static std::string hex(uint32_t value, int digits)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*X", digits, unsigned(value));
     return buf;
+}
+
+static std::string nmtName(uint8_t state)
+{
+    switch (state) {
+    case NmtStopped: return "stopped";
+    case NmtOperational: return "operational";
+    case NmtPreOperational: return "pre-operational";
+    default: return "boot-up";
+    }
+}
+
+void buildDrives(const SimOptions &options, std::deque<VirtualDrive> &drives)
+{
+    drives.clear();
+    for (uint8_t node : options.nodes) {
+        drives.emplace_back(node);
+        VirtualDrive &drive = drives.back();
+        drive.faults() = options.faults;
+        if (drives.size() > 1)
+            drive.faults().heartbeatMs = 0;   // the other node's heartbeat is on the bus once
+        if (options.heartbeatTimeMs) {
+            // Configured and stored, as on a drive set up for this bus: a reset keeps it.
+            drive.setValue(0x1017, 0, options.heartbeatTimeMs);
+            drive.setValue(0x2010, 0, 2);
+        }
+    }
+}
+
+std::string runBusCommand(std::deque<VirtualDrive> &drives, std::size_t &selected, const std::string &line,
+                          bool &quit)
+{
+    std::istringstream in(line);
+    std::string cmd;
+    std::string a;
+    in >> cmd >> a;
+    if (cmd == "node") {
+        unsigned long n = 0;
+        for (std::size_t i = 0; i < drives.size(); ++i) {
+            if (parseDecimal(a, 127, n) && drives[i].node() == n) {
+                selected = i;
+                return {};
+            }
+        }
+        std::string known;
+        for (const VirtualDrive &drive : drives)
+            known += " " + std::to_string(drive.node());
+        return "error: no drive with node " + a + " (drives:" + known + ")\n";
+    }
+    if (selected >= drives.size())
+        selected = 0;
+    return runSimCommand(drives[selected], line, quit);
 }
 
 std::string runSimCommand(VirtualDrive &drive, const std::string &line, bool &quit)
@@ -276,7 +370,24 @@ std::string runSimCommand(VirtualDrive &drive, const std::string &line, bool &qu
                std::to_string(drive.velocity()) + " inputs " + hex(drive.value(0x2003, 0), 4) +
                " outputs " + hex(drive.value(0x2004, 0), 4) + " fault " +
                hex(drive.value(0x603F, 0), 4) + " requests " +
-               std::to_string(drive.requests().size()) + "\n";
+               std::to_string(drive.requests().size()) + " nmt " + nmtName(drive.nmtState()) + "\n";
+    }
+    if (cmd == "text") {
+        // Setting a string to itself tells whether the object is one.
+        if (!parseHexNumber(a, value) || value > 0xFFFF || !drive.setText(uint16_t(value), drive.text(uint16_t(value))))
+            return "error: text 1008|1009|100A [TEXT]\n";
+        const std::size_t at = line.find(a) + a.size();
+        const std::size_t textStart = line.find_first_not_of(' ', at);
+        if (textStart != std::string::npos)
+            drive.setText(uint16_t(value), line.substr(textStart));
+        return hex(value, 4) + " = \"" + drive.text(uint16_t(value)) + "\"\n";
+    }
+    if (cmd == "heartbeat-time") {
+        unsigned long ms = 0;
+        if (!parseDecimal(a, 65535, ms))
+            return "error: heartbeat-time MS\n";
+        drive.setValue(0x1017, 0, uint32_t(ms));
+        return {};
     }
     if (cmd == "inputs" || cmd == "outputs" || cmd == "fault") {
         if (!parseHexNumber(a, value) || value > 0xFFFF)

@@ -39,6 +39,19 @@ ObjectDictionary::ObjectDictionary(uint8_t node)
         add(0x1800 + n, 5, 16, RW, Param, 0);     // event timer
     }
 
+    // CiA 301 communication objects: what a master reads to find and identify a node.
+    add(0x1000, 0, 32, RO, Live, 0x00030192);   // CiA 402 drive profile in the low word
+    add(0x1001, 0, 8, RO, Live, 0);             // error register, derived from the fault code
+    add(0x1003, 0, 8, RW, Live, 0);             // error history: entries kept, 0 clears it
+    for (uint8_t k = 1; k <= kErrorHistoryLength; ++k)
+        add(0x1003, k, 32, RO, Live, 0);
+    add(0x1017, 0, 16, RW, Param, 0);           // producer heartbeat time, ms; 0: none
+    add(0x1018, 0, 8, RO, Live, 4);
+    add(0x1018, 1, 32, RO, Live, kVendorId);
+    add(0x1018, 2, 32, RO, Live, kProductCode);
+    add(0x1018, 3, 32, RO, Live, kRevision);
+    add(0x1018, 4, 32, RO, Live, kSerialBase + node);   // one serial number per drive of a bench
+
     add(0x2000, 0, 16, RO, Live, node);
     add(0x2003, 0, 16, RO, Live, 0);
     add(0x2004, 0, 16, RO, Live, 0);
@@ -156,11 +169,13 @@ void ObjectDictionary::restoreFactory()
             kv.second.value = kv.second.stored = kv.second.factory;
 }
 
-void ObjectDictionary::loadStored()
+void ObjectDictionary::loadStored(uint16_t first, uint16_t last)
 {
-    for (auto &kv : m_entries)
-        if (kv.second.persistent)
+    for (auto &kv : m_entries) {
+        const uint32_t index = kv.first >> 8;
+        if (kv.second.persistent && index >= first && index <= last)
             kv.second.value = kv.second.stored;
+    }
 }
 
 void ObjectDictionary::resetLive()

@@ -18,6 +18,13 @@ struct ObjectEntry {
     uint32_t factory = 0;
 };
 
+// The drive's identity (0x1018) and the length of its error history (0x1003).
+constexpr uint32_t kVendorId = 0x000005A7;
+constexpr uint32_t kProductCode = 0x00420057;
+constexpr uint32_t kRevision = 0x00020005;
+constexpr uint32_t kSerialBase = 0x24110000;
+constexpr uint8_t kErrorHistoryLength = 8;
+
 constexpr uint32_t objectKey(uint16_t index, uint8_t subIndex)
 {
     return (uint32_t(index) << 8) | subIndex;
@@ -42,7 +49,8 @@ public:
     void storeParameters();             // stored := working, every parameter
     void storeOne(uint16_t index, uint8_t subIndex);
     void restoreFactory();              // working and stored := factory
-    void loadStored();                  // working := stored (what a power-up does)
+    // working := stored (what a power-up does), for the objects from `first` to `last`
+    void loadStored(uint16_t first = 0, uint16_t last = 0xFFFF);
     void resetLive();                   // every non-parameter back to its power-up value
 
 private:

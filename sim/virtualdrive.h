@@ -1,6 +1,14 @@
 #pragma once
 // A small CiA 402 stepper drive behind the 6-byte serial CAN framing.
 //
+// A CANopen node as well: NMT commands (COB-ID 0) move it between
+// pre-operational, operational and stopped (stopped answers no SDO); it sends
+// its boot-up after every reset, a heartbeat every 0x1017 ms (0: none, the
+// default), an emergency when its fault code 0x603F changes (0x0000 when it
+// is cleared) and serves 0x1008/0x1009/0x100A by segmented upload.  A drive
+// just constructed has been on for a while: pre-operational, its boot-up long
+// gone; powerCycle() is the restart that announces itself.
+//
 // The host owns the clock: every call carries "now" in milliseconds (ticks in
 // the tests, the wall clock in drive-sim).  Bytes from the tool go in through
 // receive(); answers come out through the transmit callback from advance(),
@@ -13,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -42,8 +51,13 @@ enum AbortCode : uint32_t {
     AbortNoObject = 0x06020000,         // object does not exist
     AbortNoSubindex = 0x06090011,       // subindex does not exist
     AbortLengthMismatch = 0x06070010,   // data type / length does not match
+    AbortInvalidValue = 0x06090030,     // invalid value for parameter
+    AbortToggle = 0x05030000,           // toggle bit not alternated
     AbortGeneral = 0x08000000           // general error (used for injected aborts)
 };
+
+// NMT states, as the node's heartbeat reports them.
+enum NmtState : uint8_t { NmtBootUp = 0x00, NmtStopped = 0x04, NmtOperational = 0x05, NmtPreOperational = 0x7F };
 
 class VirtualDrive {
 public:
@@ -56,7 +70,8 @@ public:
 
     // Called with each piece of bytes the drive puts on the wire.
     std::function<void(const uint8_t *, std::size_t)> onTransmit;
-    // Called once per request and per answer (for drive-sim's --log): direction 'Q' or 'A'.
+    // Called once per request and per answer (for drive-sim's --log): direction 'Q' or 'A',
+    // 'N' for the node's own boot-up and emergency frames.
     std::function<void(char, const uint8_t *, std::size_t, uint32_t)> onTrace;
 
     uint8_t node() const;
@@ -70,7 +85,14 @@ public:
     void setOutputs(uint16_t bits);         // object 0x2004
     // Restart: parameters come back from the stored copy (0x2010 = 2), the node from 0x2008,
     // the axis stands at position 0; queued answers and half-received frames are lost.
+    // The boot-up frame of the (new) node goes out at once, then pre-operational.
+    // An NMT "reset node" does the same.
     void powerCycle();
+
+    uint8_t nmtState() const;
+    // The strings read by segmented upload (any length; up to four bytes go expedited).
+    std::string text(uint16_t index) const;
+    bool setText(uint16_t index, const std::string &text);   // false: not a string object
 
     // Object access for tests and the command line (width from the dictionary).
     bool hasObject(uint16_t index, uint8_t subIndex) const;

@@ -59,7 +59,36 @@ private slots:
         p.start(tool(), {"--version"});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains("1.00"));
+        QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(QStringLiteral(AXISCOPE_VERSION)));
+    }
+
+    // Over ssh or in a container there is no display and no platform chosen:
+    // asked only for its help or version, the tool must still answer.
+    void helpAndVersionNeedNoDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("prints");
+        QTest::newRow("--version") << "--version" << "axiscope-corvex " AXISCOPE_VERSION;
+        QTest::newRow("-v") << "-v" << "axiscope-corvex " AXISCOPE_VERSION;
+        QTest::newRow("--help") << "--help" << "--read-config";
+        QTest::newRow("-h") << "-h" << "--read-config";
+        QTest::newRow("--help-all") << "--help-all" << "--read-config";
+    }
+    void helpAndVersionNeedNoDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, prints);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool(), {option});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QVERIFY2(out.contains(prints), qPrintable(out));
     }
 
     // With --port the tool opens the port at once and starts polling the

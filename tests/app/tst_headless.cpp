@@ -175,25 +175,34 @@ private slots:
         QCOMPARE(sim.get(0x2030, 14), 2u);
     }
 
-    void aSilentDriveEndsTheRunWithStatus1_data()
+    void aFailingDriveEndsTheRunWithStatus1_data()
     {
+        QTest::addColumn<QStringList>("simOptions");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("read") << QStringList{"--read-config", "silent.xml"}
+        const QStringList silent{"--silent"};
+        QTest::newRow("read") << silent << QStringList{"--read-config", "silent.xml"}
                               << "error: basic: read failed: 基础参数，读错误 (basic parameters, read error)";
-        QTest::newRow("read, I/O only") << QStringList{"--read-config", "silent.xml", "--groups", "io"}
+        QTest::newRow("read, I/O only") << silent << QStringList{"--read-config", "silent.xml", "--groups", "io"}
                                         << "error: mode: read failed: 运行模式，读错误 (operating mode, read error)";
-        QTest::newRow("configure") << QStringList{"--write-config", "@", "--groups", "pdo,io"}
+        QTest::newRow("configure") << silent << QStringList{"--write-config", "@", "--groups", "pdo,io"}
                                    << "error: mode: configure failed: 运行模式，写错误 (operating mode, write error)";
-        QTest::newRow("configure basic") << QStringList{"--write-config", "@", "--store"}
+        QTest::newRow("configure basic") << silent << QStringList{"--write-config", "@", "--store"}
                                          << "error: basic: configure failed: 基础参数，写错误 (basic parameters, write error)";
+        // Everything is configured; only the store itself fails.
+        const QStringList store{"--write-config", "@", "--groups", "basic", "--store"};
+        QTest::newRow("store aborted") << QStringList{"--abort-object", "2010:0"} << store
+                                       << "error: store: the drive did not confirm 0x2010 = 2";
+        QTest::newRow("store unanswered") << QStringList{"--silent-object", "2010:0"} << store
+                                          << "error: store: the drive did not confirm 0x2010 = 2";
     }
-    void aSilentDriveEndsTheRunWithStatus1()
+    void aFailingDriveEndsTheRunWithStatus1()
     {
+        QFETCH(QStringList, simOptions);
         QFETCH(QStringList, arguments);
         QFETCH(QString, failure);
         arguments.replaceInStrings(QStringLiteral("@"), configureFile("silent-write.xml"));
-        DriveSimProcess sim({QStringLiteral("--silent")});
+        DriveSimProcess sim(simOptions);
         QVERIFY(sim.isRunning());
         const Run r = run(QStringList{"--port", sim.slavePath(), "--node", "1"} + arguments, 10000);
         QVERIFY2(r.finished, "still running after 10 s");

@@ -2,12 +2,65 @@
 // frames give the log and the SDO engine, what goes on the bus, close, and
 // the failures that must end in the closed state.
 
+// The bus-off interface below is linked into the test, not loaded from a file.
+#define QT_STATICPLUGIN
+
 #include "canbus/canworker.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/canbuspeer.h"
 #include "tests/support/eventwait.h"
 
+#include <QCanBusFactoryV2>
 #include <QtTest>
+
+namespace {
+// An interface that goes bus off as it is given its first frame to send: "frame"
+// says so with an error frame (as SocketCAN does), after a heartbeat that was
+// still received; "error" through the device's error signal, as plugins
+// without error frames report a controller fault.
+class BusOffDevice : public QCanBusDevice {
+public:
+    explicit BusOffDevice(bool byFrame) : m_byFrame(byFrame) {}
+    bool writeFrame(const QCanBusFrame &) override
+    {
+        QTimer::singleShot(0, this, [this]() {
+            if (!m_byFrame) {
+                setError(QStringLiteral("Bus off."), QCanBusDevice::ReadError);
+                return;
+            }
+            QCanBusFrame busOff(QCanBusFrame::ErrorFrame);
+            busOff.setError(QCanBusFrame::ControllerError | QCanBusFrame::BusOffError);
+            enqueueReceivedFrames({QCanBusFrame(0x705, QByteArray::fromHex("05")), busOff});
+        });
+        return true;
+    }
+    QString interpretErrorFrame(const QCanBusFrame &) override { return QString(); }
+
+protected:
+    bool open() override
+    {
+        setState(ConnectedState);
+        return true;
+    }
+    void close() override { setState(UnconnectedState); }
+
+private:
+    const bool m_byFrame;
+};
+} // namespace
+
+class BusOffCanPlugin : public QObject, public QCanBusFactoryV2 {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QCanBusFactory" FILE "busoffcan.json")
+    Q_INTERFACES(QCanBusFactoryV2)
+public:
+    QCanBusDevice *createDevice(const QString &interfaceName, QString *) const override
+    {
+        return new BusOffDevice(interfaceName == QLatin1String("frame"));
+    }
+    QList<QCanBusDeviceInfo> availableDevices(QString *) const override { return {}; }
+};
+Q_IMPORT_PLUGIN(BusOffCanPlugin)
 
 namespace {
 // The worker's reports in the order the test's thread receives them.
@@ -137,23 +190,39 @@ private slots:
         QTest::addColumn<QString>("plugin");
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no such plugin") << "nosuchcan" << "can0" << "No such plugin: 'nosuchcan'";
-        QTest::newRow("no such virtual channel") << "virtualcan" << "can7" << "Invalid interface 'can7'.";
+        QTest::addColumn<bool>("opens");         // the link opens, and fails once a frame is sent
+        QTest::addColumn<QByteArray>("logged");  // what reached the data window before it failed
+        QTest::newRow("no such plugin") << "nosuchcan" << "can0" << "No such plugin: 'nosuchcan'" << false << QByteArray();
+        QTest::newRow("no such virtual channel") << "virtualcan" << "can7" << "Invalid interface 'can7'." << false
+                                                 << QByteArray();
         // Nothing answers at a documentation-only address: the open may not hang.
-        QTest::newRow("never connects") << "virtualcan" << "tcp://192.0.2.1:35469/can0" << "CAN接口连接超时!";
+        QTest::newRow("never connects") << "virtualcan" << "tcp://192.0.2.1:35469/can0" << "CAN接口连接超时!" << false
+                                        << QByteArray();
+        QTest::newRow("bus off, error frame") << "busoffcan" << "frame" << "CAN总线关闭!" << true
+                                              << QByteArray("00000007050105");
+        QTest::newRow("bus off, device error") << "busoffcan" << "error" << "Bus off." << true << QByteArray();
     }
     void failuresEndClosed()
     {
         QFETCH(QString, plugin);
         QFETCH(QString, interface);
         QFETCH(QString, text);
+        QFETCH(bool, opens);
+        QFETCH(QByteArray, logged);
         CanWorker worker(canConfig(plugin, interface));
         worker.setOpenTimeLimit(300);
         Reports reports(&worker);
         open(worker, canConfig(plugin, interface));
-        QTRY_COMPARE_WITH_TIMEOUT(reports.events, (QStringList{text, QStringLiteral("closed")}), 3000);
+        QStringList expected{text, QStringLiteral("closed")};
+        if (opens) {
+            QTRY_COMPARE(reports.events, QStringList{QStringLiteral("open")});
+            write(worker, "00000006010840416000000000" "00");
+            expected.prepend(QStringLiteral("open"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reports.events, expected, 3000);
         waitFor(400);  // and nothing more, the time limit included
-        QCOMPARE(reports.events.size(), 2);
+        QCOMPARE(reports.events, expected);
+        QCOMPARE(reports.logged.toHex(), logged);
     }
 
     // The worker's own thread ends promptly with the link open.

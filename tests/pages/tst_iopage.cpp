@@ -179,6 +179,8 @@ private slots:
         // A code the list does not have is written back, not replaced by item 0 or 0xFFFF.
         QTest::newRow("unlisted function code") << SubValues{{3, 20}, {14, 300}}
             << SubValues{{1, 0}, {2, 1}, {3, 20}, {4, 3}, {12, 0}, {13, 1}, {14, 300}};
+        QTest::newRow("one past the last listed code") << SubValues{{2, 15}, {13, 7}}
+            << SubValues{{1, 0}, {2, 15}, {3, 2}, {4, 3}, {12, 0}, {13, 7}, {14, 4}};
     }
     void write()
     {

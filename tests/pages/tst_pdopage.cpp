@@ -182,6 +182,7 @@ private slots:
         QTest::newRow("rpdo none") << true << 0u << 0 << "00000000-None" << 0u;
         QTest::newRow("rpdo unlisted") << true << 0x60640020u << 14 << "60640020-?" << 0x60640020u;
         QTest::newRow("rpdo unlisted low") << true << 0x10u << 14 << "00000010-?" << 0x10u;
+        QTest::newRow("rpdo unlisted largest") << true << 0xFFFFFFFFu << 14 << "FFFFFFFF-?" << 0xFFFFFFFFu;
         QTest::newRow("tpdo position") << false << 0x60640020u << 4 << "60640020- Driver actual position register" << 0x60640020u;
         QTest::newRow("tpdo mode display") << false << 0x60610008u << 3 << "6061008-Running Mode Status Register" << 0x60610008u;
         QTest::newRow("tpdo controlword") << false << 0x60400010u << 7 << "60400010-?" << 0x60400010u;

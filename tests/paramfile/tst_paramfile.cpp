@@ -276,6 +276,17 @@ private slots:
         QTest::newRow("mode 3") << fileWith({{7, entry("6060", "0", "3")}}) << "mode" << qint64(3) << 0 << none;
         QTest::newRow("group cleared") << fileWith({{7, entry("5701", "2", "0")}}) << "group:2" << qint64(0) << 0 << none;
         QTest::newRow("unknown object, nothing") << fileWith({{1, entry("1234", "0", "5")}}) << "basic:1:2" << qint64(15) << 0 << none;
+        // The largest numbers each field holds are read as themselves; the objects' rules then apply.
+        QTest::newRow("Data 4294967295, a mapping the list lacks") << fileWith({{4, entry("1603", "4", "4294967295")}})
+                                                                  << "rpdo:3:4" << qint64(4294967295) << 0 << none;
+        QTest::newRow("Data 4294967295, pulses -1") << fileWith({{2, entry("607a", "0", "4294967295")}}) << "group1:607a"
+                                                    << qint64(-1) << 0 << none;
+        QTest::newRow("subindex ff, a basic row by index alone") << fileWith({{1, entry("2005", "ff", "21")}})
+                                                                << "basic:1:2" << qint64(21) << 0 << none;
+        QTest::newRow("subindex ff, no I/O setting") << fileWith({{3, entry("2030", "ff", "3")}}) << "io:f" << qint64(0)
+                                                     << 0 << none;
+        QTest::newRow("index ffff, no object") << fileWith({{1, entry("ffff", "ff", "4294967295")}}) << "basic:1:2"
+                                               << qint64(15) << 0 << none;
 
         // Damaged entries are skipped (the widget keeps its value) and counted.
         const QStringList one{QStringLiteral("错误提示|1 invalid entries were skipped")};

@@ -28,12 +28,17 @@ QString hex(const QByteArray &bytes)
 }
 
 // The drive on a stepped clock: every ms one advance(), everything it sends is kept
-// with the time it was sent.
+// with the time it was sent; its boot-ups and emergencies, which no request
+// asked for, apart from the answers.
 struct Bench {
     explicit Bench(uint8_t node = 1) : drive(node)
     {
         drive.onTransmit = [this](const uint8_t *data, std::size_t count) {
-            out.push_back({now, QByteArray(reinterpret_cast<const char *>(data), int(count))});
+            const QByteArray bytes(reinterpret_cast<const char *>(data), int(count));
+            const unsigned cob = bytes.size() >= 6 ? (unsigned(uint8_t(bytes[3])) << 8 | uint8_t(bytes[4])) : 0;
+            const bool bootUp = bytes.size() == 7 && cob > 0x700 && cob < 0x780 && bytes[6] == 0;
+            const bool emergency = bytes.size() == 14 && cob > 0x80 && cob < 0x100;
+            (bootUp || emergency ? unasked : out).push_back({now, bytes});
         };
         drive.advance(now);
     }
@@ -104,6 +109,7 @@ struct Bench {
     sim::VirtualDrive drive;
     uint32_t now = 0;
     std::vector<Piece> out;
+    std::vector<Piece> unasked;
 };
 
 } // namespace
@@ -152,6 +158,16 @@ private slots:
     void garbage();
     void answersDoNotInterleave();
     void trace();
+
+    void nmtCommands_data();
+    void nmtCommands();
+    void heartbeatProducer();
+    void emergencies_data();
+    void emergencies();
+    void errorHistory();
+    void segmentedUpload_data();
+    void segmentedUpload();
+    void segmentedUploadFaults();
 };
 
 void tst_VirtualDrive::answers_data()
@@ -925,6 +941,221 @@ void tst_VirtualDrive::trace()
                                  "4 Q 00 00 00 06 01 08 40 41 60 00 00 00 00 00",
                                  "6 A 00 00 00 05 81 08 4B 41 60 00 37 06 00 00"}));
     QCOMPARE(int(b.out.size()), 3);
+}
+
+namespace {
+QByteArray nmtFrame(uint8_t command, uint8_t node)
+{
+    return QByteArray::fromHex("000000000002") + QByteArray(1, char(command)) + QByteArray(1, char(node));
+}
+QString allHex(const std::vector<Piece> &pieces)
+{
+    QStringList frames;
+    for (const Piece &p : pieces)
+        frames << hex(p.bytes);
+    return frames.join(QStringLiteral(" | "));
+}
+} // namespace
+
+// NMT commands to node 3 (or to all), then a read of the statusword: the
+// state a heartbeat would report, whether SDO is answered, and the boot-up a reset sends.
+void tst_VirtualDrive::nmtCommands_data()
+{
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("unasked");
+    QTest::newRow("as found") << QByteArray() << int(sim::NmtPreOperational) << true << QString();
+    QTest::newRow("start") << nmtFrame(0x01, 3) << int(sim::NmtOperational) << true << QString();
+    QTest::newRow("stop: no SDO") << nmtFrame(0x02, 3) << int(sim::NmtStopped) << false << QString();
+    QTest::newRow("stop all") << nmtFrame(0x02, 0) << int(sim::NmtStopped) << false << QString();
+    QTest::newRow("stop another node") << nmtFrame(0x02, 4) << int(sim::NmtPreOperational) << true << QString();
+    QTest::newRow("stop, then pre-operational") << nmtFrame(0x02, 3) + nmtFrame(0x80, 3)
+                                                << int(sim::NmtPreOperational) << true << QString();
+    QTest::newRow("start, then reset node") << nmtFrame(0x01, 3) + nmtFrame(0x81, 3) << int(sim::NmtPreOperational)
+                                            << true << QStringLiteral("00 00 00 07 03 01 00");
+    QTest::newRow("stop, then reset communication of all")
+        << nmtFrame(0x02, 3) + nmtFrame(0x82, 0) << int(sim::NmtPreOperational) << true
+        << QStringLiteral("00 00 00 07 03 01 00");
+    QTest::newRow("unknown command") << nmtFrame(0x03, 3) << int(sim::NmtPreOperational) << true << QString();
+    QTest::newRow("NMT frame of 3 bytes") << QByteArray::fromHex("000000000003 020300")
+                                          << int(sim::NmtPreOperational) << true << QString();
+}
+
+void tst_VirtualDrive::nmtCommands()
+{
+    QFETCH(QByteArray, commands);
+    QFETCH(int, state);
+    QFETCH(bool, answered);
+    QFETCH(QString, unasked);
+    Bench b(3);
+    b.node = 3;
+    if (!commands.isEmpty())
+        b.send(commands);
+    b.run(5);
+    QCOMPARE(int(b.drive.nmtState()), state);
+    QCOMPARE(allHex(b.unasked), unasked);
+    QCOMPARE(b.read(0x6041) != 0xDEADBEEF, answered);
+}
+
+void tst_VirtualDrive::heartbeatProducer()
+{
+    Bench b;
+    b.run(1000);
+    QVERIFY(b.out.empty());  // 0x1017 = 0: none
+    const uint32_t setAt = b.now;   // the rhythm starts with the write
+    QVERIFY(b.write(0x1017, 0, 100, 2));
+    b.out.clear();
+    b.send(nmtFrame(0x01, 1));
+    b.run(250);
+    QCOMPARE(int(b.out.size()), 2);
+    QCOMPARE(b.out[0].atMs, setAt + 100);
+    QCOMPARE(b.out[1].atMs, setAt + 200);
+    QCOMPARE(hex(b.out[1].bytes), QStringLiteral("00 00 00 07 01 01 05"));
+    // A stopped node still beats, and says so.
+    b.send(nmtFrame(0x02, 1));
+    b.out.clear();
+    b.run(100);
+    QCOMPARE(allHex(b.out), QStringLiteral("00 00 00 07 01 01 04"));
+    QVERIFY(b.write(0x1017, 0, 0, 2) == false);  // stopped: the write is not answered ...
+    b.send(nmtFrame(0x80, 1));
+    QVERIFY(b.write(0x1017, 0, 0, 2));           // ... pre-operational it is
+    b.out.clear();
+    b.run(500);
+    QVERIFY(b.out.empty());
+}
+
+// A fault code set, then cleared by 0x2011 = 1: the two emergencies with the
+// error register's class bit and the statusword at the time.
+void tst_VirtualDrive::emergencies_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("raised");
+    QTest::newRow("2310 over-current: generic + current")
+        << 0x2310 << QStringLiteral("00 00 00 00 81 08 10 23 03 18 06 00 00 00");
+    QTest::newRow("3210 over-voltage: generic + voltage")
+        << 0x3210 << QStringLiteral("00 00 00 00 81 08 10 32 05 18 06 00 00 00");
+    QTest::newRow("4310 temperature") << 0x4310 << QStringLiteral("00 00 00 00 81 08 10 43 09 18 06 00 00 00");
+    QTest::newRow("8130 heartbeat: communication")
+        << 0x8130 << QStringLiteral("00 00 00 00 81 08 30 81 11 18 06 00 00 00");
+    QTest::newRow("8611 following error: device profile")
+        << 0x8611 << QStringLiteral("00 00 00 00 81 08 11 86 21 18 06 00 00 00");
+    QTest::newRow("7121 motor blocked: generic only")
+        << 0x7121 << QStringLiteral("00 00 00 00 81 08 21 71 01 18 06 00 00 00");
+    QTest::newRow("FF01 manufacturer") << 0xFF01 << QStringLiteral("00 00 00 00 81 08 01 FF 81 18 06 00 00 00");
+}
+
+void tst_VirtualDrive::emergencies()
+{
+    QFETCH(int, code);
+    QFETCH(QString, raised);
+    Bench b;
+    b.drive.setFaultCode(uint16_t(code));
+    b.run(1);
+    QCOMPARE(allHex(b.unasked), raised);
+    QCOMPARE(b.read(0x1001), uint32_t(uint8_t(QByteArray::fromHex(raised.toLatin1()).at(8))));
+    b.unasked.clear();
+    QVERIFY(b.write(0x2011, 0, 1, 2));
+    QCOMPARE(allHex(b.unasked), QStringLiteral("00 00 00 00 81 08 00 00 00 50 06 00 00 00"));
+    QCOMPARE(b.read(0x1001), 0u);
+    // Stopped, the node sends no emergency.
+    b.send(nmtFrame(0x02, 1));
+    b.unasked.clear();
+    b.drive.setFaultCode(uint16_t(code));
+    b.run(10);
+    QVERIFY(b.unasked.empty());
+}
+
+void tst_VirtualDrive::errorHistory()
+{
+    Bench b;
+    QCOMPARE(b.read(0x1003, 0), 0u);
+    for (uint16_t code : {0x2310, 0x3210, 0x3210, 0x4310}) {
+        b.drive.setFaultCode(code);   // the same code again is no new entry
+        b.run(1);
+    }
+    b.drive.setFaultCode(0);
+    QCOMPARE(b.read(0x1003, 0), 3u);
+    QCOMPARE(b.read(0x1003, 1), 0x4310u);   // newest first
+    QCOMPARE(b.read(0x1003, 2), 0x3210u);
+    QCOMPARE(b.read(0x1003, 3), 0x2310u);
+    b.drive.powerCycle();
+    QCOMPARE(b.read(0x1003, 0), 3u);        // a restart keeps it
+    // Only 0 may be written: it empties the history.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x2F, 0x1003, 0, 1))),
+             QStringLiteral("00 00 00 05 81 08 80 03 10 00 30 00 09 06"));
+    QVERIFY(b.write(0x1003, 0, 0, 1));
+    QCOMPARE(b.read(0x1003, 0), 0u);
+    QCOMPARE(b.read(0x1003, 1), 0u);
+    for (int i = 1; i <= 10; ++i) {
+        b.drive.setFaultCode(uint16_t(0x5000 + i));
+        b.run(1);
+    }
+    QCOMPARE(b.read(0x1003, 0), 8u);
+    QCOMPARE(b.read(0x1003, 1), 0x500Au);
+    QCOMPARE(b.read(0x1003, 8), 0x5003u);
+}
+
+// The initiate answer, then segment requests with the toggle alternating
+// until the answer flagged last; up to four bytes come expedited.
+void tst_VirtualDrive::segmentedUpload_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("3 bytes: expedited") << QStringLiteral("abc") << QStringList{"47 08 10 00 61 62 63 00"};
+    QTest::newRow("4 bytes: expedited") << QStringLiteral("abcd") << QStringList{"43 08 10 00 61 62 63 64"};
+    QTest::newRow("empty") << QString() << QStringList{"41 08 10 00 00 00 00 00", "0F 00 00 00 00 00 00 00"};
+    QTest::newRow("7 bytes: one segment")
+        << QStringLiteral("Lynx 42") << QStringList{"41 08 10 00 07 00 00 00", "01 4C 79 6E 78 20 34 32"};
+    QTest::newRow("8 bytes: toggle 1 in the second")
+        << QStringLiteral("ABCDEFGH")
+        << QStringList{"41 08 10 00 08 00 00 00", "00 41 42 43 44 45 46 47", "1D 48 00 00 00 00 00 00"};
+    QTest::newRow("15 bytes")
+        << QStringLiteral("0123456789ABCDE")
+        << QStringList{"41 08 10 00 0F 00 00 00", "00 30 31 32 33 34 35 36", "10 37 38 39 41 42 43 44",
+                       "0D 45 00 00 00 00 00 00"};
+}
+
+void tst_VirtualDrive::segmentedUpload()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, answers);
+    Bench b;
+    QVERIFY(b.drive.setText(0x1008, text.toStdString()));
+    QStringList got;
+    got << hex(b.transfer(sdoFrame(1, 0x40, 0x1008, 0, 0)).mid(6));
+    for (int i = 1; i < answers.size(); ++i)
+        got << hex(b.transfer(sdoFrame(1, (i % 2) ? 0x60 : 0x70, 0, 0, 0)).mid(6));
+    QCOMPARE(got, answers);
+}
+
+void tst_VirtualDrive::segmentedUploadFaults()
+{
+    Bench b;
+    QCOMPARE(b.drive.text(0x1009), std::string("HW 1.2"));
+    b.drive.setText(0x100A, "0123456789ABCDEFGHIJ");
+    const QByteArray initiate = sdoFrame(1, 0x40, 0x100A, 0, 0);
+    QCOMPARE(hex(b.transfer(initiate).mid(6)), QStringLiteral("41 0A 10 00 14 00 00 00"));
+    // The first segment must have toggle 0: the transfer is aborted, naming its object.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x70, 0, 0, 0)).mid(6)), QStringLiteral("80 0A 10 00 00 00 03 05"));
+    // With no upload running a segment request is an unknown command.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x60, 0, 0, 0)).mid(6)), QStringLiteral("80 00 00 00 01 00 04 05"));
+
+    QCOMPARE(hex(b.transfer(initiate).mid(6)), QStringLiteral("41 0A 10 00 14 00 00 00"));
+    const QString first = hex(b.transfer(sdoFrame(1, 0x60, 0, 0, 0)).mid(6));
+    QCOMPARE(first, QStringLiteral("00 30 31 32 33 34 35 36"));
+    // A request repeated (its answer was lost) gets the same answer again.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x60, 0, 0, 0)).mid(6)), first);
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x70, 0, 0, 0)).mid(6)), QStringLiteral("10 37 38 39 41 42 43 44"));
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x60, 0, 0, 0)).mid(6)), QStringLiteral("03 45 46 47 48 49 4A 00"));
+
+    // Strings are read-only and have no subindex 1.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x2F, 0x1008, 0, 0x41)).mid(6)), QStringLiteral("80 08 10 00 02 00 01 06"));
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x40, 0x1008, 1, 0)).mid(6)), QStringLiteral("80 08 10 01 11 00 09 06"));
+    // A client abort ends the upload: the next segment request finds none.
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x40, 0x1008, 0, 0)).mid(6)), QStringLiteral("41 08 10 00 1C 00 00 00"));
+    QVERIFY(b.transfer(sdoFrame(1, 0x80, 0x1008, 0, 0x05040000)).isEmpty());
+    QCOMPARE(hex(b.transfer(sdoFrame(1, 0x60, 0, 0, 0)).mid(6)), QStringLiteral("80 00 00 00 01 00 04 05"));
 }
 
 QTEST_APPLESS_MAIN(tst_VirtualDrive)
