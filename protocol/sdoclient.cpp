@@ -229,6 +229,11 @@ void decodeResponse(const uint8_t *f)
         return;
     const uint8_t *data = f + 4;
     const uint16_t index = uint16_t(data[1] | (data[2] << 8));
+    // On the answer pace the next request follows the first answer at once:
+    // a drive that answered a retransmission as well sends a second answer
+    // that must not pass for the next request's.  Every answer names its object.
+    if (LinkPace::onAnswer() && (index != g_active.index || data[3] != g_active.subIndex))
+        return;
     switch (data[0]) {
     case 0x4F:
         g_resIndex.store(index, std::memory_order_relaxed);

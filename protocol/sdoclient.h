@@ -58,8 +58,9 @@ bool transferOpen();
 // How many transfers have ended since start-up (any pace; wraps).
 uint32_t transfersEnded();
 // Every chunk the serial worker reads.  Each frame is taken as soon as it is
-// complete; only an SDO answer from the node of the active request reaches the
-// result, everything else on the bus is passed over.  Bytes that cannot start
+// complete; only an SDO answer from the node of the active request (on the
+// answer pace: for its object) reaches the result, everything else on the bus
+// is passed over.  Bytes that cannot start
 // a frame are skipped, and a frame left incomplete for 5 ticks is dropped.
 void feedReceived(const char *bytes, int count);
 

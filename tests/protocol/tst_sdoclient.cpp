@@ -251,6 +251,30 @@ private slots:
         QCOMPARE(SdoClient::transfersEnded() - endedBefore, 1u);
     }
 
+    // A drive late enough to answer a retransmission too sends a second
+    // answer; on the answer pace the next request is out by then, and only
+    // an answer naming its own object ends it.
+    void answerPaceTakesOnlyAnAnswerForItsObject()
+    {
+        LinkPace::set(LinkPace::Pace::OnAnswer);
+        SdoClient::requestRead(1, 0x6041, 0);
+        tick();
+        answer("0000000581084B41600037060000");
+        QVERIFY(!SdoClient::transferOpen());
+        SdoClient::requestRead(1, 0x6064, 0);
+        tick();
+        answer("0000000581084B41600037060000");  // the first request's again
+        QVERIFY(SdoClient::transferOpen());
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::None));
+        answer("00000005810843646001785634F2");  // the right index, another subindex
+        QVERIFY(SdoClient::transferOpen());
+        answer("00000005810843646000785634F2");
+        QVERIFY(!SdoClient::transferOpen());
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::Confirmed));
+        QCOMPARE(SdoClient::resultValue32(), 0xF2345678u);
+        QCOMPARE(m_sink->frames.size(), 2);
+    }
+
     void unknownCommandBytesAreDropped()
     {
         SdoClient::requestRead(1, 0x6041, 0);
