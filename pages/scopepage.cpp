@@ -21,7 +21,7 @@ const char *const kModes[2] = {QT_TRANSLATE_NOOP("ScopePage", "滚动"), QT_TRAN
 const char *const kEdges[3] = {QT_TRANSLATE_NOOP("ScopePage", "上升沿"), QT_TRANSLATE_NOOP("ScopePage", "下降沿"),
                                QT_TRANSLATE_NOOP("ScopePage", "位变化")};
 
-QString specOf(const ScopeChannel &c)
+QString typedForm(const ScopeChannel &c)
 {
     return QStringLiteral("%1:%2:%3%4")
         .arg(c.index, 4, 16, QLatin1Char('0'))
@@ -104,7 +104,7 @@ void ScopePage::fillItems()
         for (int i = 0; i < kScopeObjectCount; ++i) {
             const ScopeObject &o = kScopeObjects[i];
             const QString index = QString::number(o.channel.index, 16).rightJustified(4, QLatin1Char('0')).toUpper();
-            setItem(combo, i + 1, QStringLiteral("0x") + index + QLatin1Char(' ') + tr(o.name), specOf(o.channel));
+            setItem(combo, i + 1, QStringLiteral("0x") + index + QLatin1Char(' ') + tr(o.name), typedForm(o.channel));
         }
         setItem(combo, kOtherItem, tr("其他…"));
     }
@@ -154,20 +154,20 @@ void ScopePage::onChannelActivated(int k, int item)
         return;
     QComboBox *combo = m_channelCombos[k];
     bool ok = false;
-    const QString spec = QInputDialog::getText(m_widget, tr("其他对象"),
+    const QString typedText = QInputDialog::getText(m_widget, tr("其他对象"),
                                                tr("索引:子索引:位宽[s|u]（十六进制索引），例如 2012:0:16u"),
                                                QLineEdit::Normal, QString(), &ok);
-    if (!ok || !setOtherChannel(k, spec))
+    if (!ok || !setOtherChannel(k, typedText))
         combo->setCurrentIndex(0);
 }
 
-bool ScopePage::setOtherChannel(int k, const QString &spec)
+bool ScopePage::setOtherChannel(int k, const QString &typedText)
 {
     if (k < 0 || k >= kChannels)
         return false;
     ScopeChannel c;
     QString error;
-    if (!ScopeChannel::parse(spec, c, error)) {
+    if (!ScopeChannel::parse(typedText, c, error)) {
         warn("通道格式错误");
         return false;
     }
@@ -175,9 +175,9 @@ bool ScopePage::setOtherChannel(int k, const QString &spec)
     const QString text = c.key() + QLatin1Char(' ') + QLatin1Char(c.isSigned ? 's' : 'u') + QString::number(c.width);
     if (combo->count() > kOtherItem + 1) {
         combo->setItemText(kOtherItem + 1, text);
-        combo->setItemData(kOtherItem + 1, specOf(c));
+        combo->setItemData(kOtherItem + 1, typedForm(c));
     } else {
-        combo->addItem(text, specOf(c));
+        combo->addItem(text, typedForm(c));
     }
     combo->setCurrentIndex(kOtherItem + 1);
     return true;
@@ -222,8 +222,8 @@ bool ScopePage::start()
     for (int k = 0; k < kChannels; ++k) {
         ScopeChannel c;
         QString error;
-        const QString spec = m_channelCombos[k]->currentData().toString();
-        if (!spec.isEmpty() && ScopeChannel::parse(spec, c, error)) {
+        const QString typedText = m_channelCombos[k]->currentData().toString();
+        if (!typedText.isEmpty() && ScopeChannel::parse(typedText, c, error)) {
             channels << c;
             sources << k;
         }

@@ -56,7 +56,7 @@ public:
 
     // A channel typed as "INDEX:SUB:WIDTH[s|u]" for combo k (0..3), as the
     // "其他…" item asks for it: kept as the item after "其他…" and chosen.
-    bool setOtherChannel(int k, const QString &spec);
+    bool setOtherChannel(int k, const QString &typedText);
 
     // The exports, through the tool's atomic save; false (and a box) on failure.
     bool exportCsv(const QString &fileName);
