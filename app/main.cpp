@@ -1,6 +1,7 @@
 // Start-up: parse the command line, then either build the window and run the
 // event loop, or commission a drive without a window.
 
+#include "app/headlessbus.h"
 #include "app/headlesscommissioning.h"
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
@@ -61,6 +62,8 @@ struct Options {
     bool sdoDebug = false;
     bool headless = false;
     HeadlessOptions commissioning;
+    bool bus = false;  // --scan or --nmt
+    HeadlessBusOptions busOptions;
     bool trace = false;
     TraceOptions traceOptions;
     bool linkGiven = false;  // --port or --can: the link opened at start-up
@@ -73,8 +76,13 @@ const char kDescription[] =
     "Without a window (no display needed):\n"
     "  axiscope-corvex --port P [--baud B] --node N --read-config FILE.xml [--groups LIST]\n"
     "  axiscope-corvex --port P [--baud B] --node N --write-config FILE.xml [--groups LIST] [--store]\n"
+    "  axiscope-corvex --port P [--baud B] --scan\n"
+    "  axiscope-corvex --port P [--baud B] --nmt start|stop|preop|reset|reset-comm --node N|all\n"
     "  axiscope-corvex --port P [--baud B] [--node N] --trace LIST --seconds S --out FILE.csv\n"
     "  (--can PLUGIN:INTERFACE [--bitrate N] in place of --port and --baud: over a CAN interface)\n"
+    "--scan prints one line per node that answers or is heard (node, state, vendor,\n"
+    "product, revision, serial number, name) and exits 0, or 1 when there was none.\n"
+    "--nmt sends one NMT command to the node or to all nodes and exits 0 once it is out.\n"
     "--read-config runs the one-key read of the chosen groups and the operating mode\n"
     "and writes every page's values to FILE.xml. --write-config imports FILE.xml (as the\n"
     "import button does) and runs the one-key configure; with --store the drive is then\n"
@@ -147,8 +155,8 @@ void parseTrace(const QCommandLineParser &parser, Options &options)
     options.trace = TraceCommand::isSet(parser);
     if (!options.trace)
         return;
-    if (options.headless)
-        fail("--trace cannot go with --read-config or --write-config");
+    if (options.headless || options.bus)
+        fail("--trace cannot go with --read-config, --write-config, --scan or --nmt");
     if (options.sdoDebug)
         fail("--sdo-debug needs the window; it cannot go with --trace");
     if (!options.linkGiven)
@@ -197,6 +205,7 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(groupsOption);
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
+    HeadlessBus::addOptions(parser);
     PaceOption::add(parser);
     TraceCommand::addOptions(parser);
     if (!parser.parse(app.arguments())) {
@@ -224,9 +233,12 @@ Options parseCommandLine(const QCoreApplication &app)
     }
     options.baud = baud;
     const QString nodeText = parser.value(nodeOption);
-    const int node = nodeText.toInt(&ok);
-    if (!ok || node < 1 || node > 127) {
-        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127\n", qPrintable(nodeText));
+    // An NMT command may go to every node at once.
+    const bool allNodes = nodeText == QLatin1String("all") && parser.isSet(QStringLiteral("nmt"));
+    const int node = allNodes ? 0 : nodeText.toInt(&ok);
+    if (!allNodes && (!ok || node < 1 || node > 127)) {
+        std::fprintf(stderr, "axiscope-corvex: invalid --node '%s': expected 1 to 127%s\n", qPrintable(nodeText),
+                     parser.isSet(QStringLiteral("nmt")) ? " or all" : "");
         std::exit(2);
     }
     options.node = node;
@@ -247,7 +259,15 @@ Options parseCommandLine(const QCoreApplication &app)
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
         std::exit(2);
     }
-    parseCommissioning(parser, options, readOption, writeOption, groupsOption, storeOption, nodeOption);
+    const QString where = options.link.linkKind == LinkCan ? linkLabelText(options.link)
+                                                           : QStringLiteral("%1 at %2 baud").arg(options.port).arg(options.baud);
+    if (!HeadlessBus::fromOptions(parser, options.link, options.linkGiven, where, node, options.bus,
+                                  options.busOptions, linkError)) {
+        std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
+        std::exit(2);
+    }
+    if (!options.bus)
+        parseCommissioning(parser, options, readOption, writeOption, groupsOption, storeOption, nodeOption);
     parseTrace(parser, options);
     return options;
 }
@@ -267,8 +287,11 @@ int main(int argc, char *argv[])
 
 #ifdef Q_OS_UNIX
     // A run without a window that is ended by a signal has not succeeded.
-    installTerminationHandlers(&app, options.headless || options.trace ? HeadlessCommissioning::DriveFailed : 0);
+    installTerminationHandlers(&app, options.headless || options.bus || options.trace ? HeadlessCommissioning::DriveFailed
+                                                                                         : 0);
 #endif
+    if (options.bus)
+        return HeadlessBus(options.busOptions).exec();
     if (options.headless)
         return HeadlessCommissioning(options.commissioning).exec();
     if (options.trace)

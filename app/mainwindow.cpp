@@ -7,6 +7,7 @@
 
 #include "base/tickcounter.h"
 #include "pages/basicparampage.h"
+#include "pages/buspage.h"
 #include "pages/iopage.h"
 #include "pages/modecontrolpage.h"
 #include "pages/page.h"
@@ -76,6 +77,7 @@ const PageRow kPageTable[] = {
     {"tab_5", nullptr, &makePage<ProgramPage>},
     {"tab_6", nullptr, &makePage<SdoDebugPage>},
     {"tab_7", nullptr, &makeOneKeyPage},
+    {"tab_bus", QT_TRANSLATE_NOOP("MainWindow", "总线"), &makePage<BusPage>},
     {"tab_scope", QT_TRANSLATE_NOOP("MainWindow", "示波器"), &makePage<ScopePage>},
 };
 
@@ -189,6 +191,7 @@ void MainWindow::wirePages()
                                                                pdoPage(), programPage(), oneKeyPage()});
     connect(&oneKeyPage(), &OneKeyPage::exportParamRequested, this, [this]() { m_paramFile->exportParamFile(); });
     connect(&oneKeyPage(), &OneKeyPage::importParamRequested, this, [this]() { m_paramFile->importParamFile(); });
+    connect(&busPage(), &BusPage::useNodeRequested, this, [this](int node) { setNodeAddress(node); });
     // The scope samples in the status monitor's place while it runs, and
     // triggers on the motion buttons when armed on motion.
     m_scheduler.setMonitorStandIn([this](uint8_t node, bool enabled) { return scopePage().runInMonitorSlot(node, enabled); });
@@ -213,6 +216,7 @@ PdoPage &MainWindow::pdoPage() const { return static_cast<PdoPage &>(page(4)); }
 ProgramPage &MainWindow::programPage() const { return static_cast<ProgramPage &>(page(5)); }
 SdoDebugPage &MainWindow::sdoDebugPage() const { return static_cast<SdoDebugPage &>(page(6)); }
 OneKeyPage &MainWindow::oneKeyPage() const { return static_cast<OneKeyPage &>(page(7)); }
+BusPage &MainWindow::busPage() const { return static_cast<BusPage &>(page(8)); }
 ScopePage &MainWindow::scopePage() const { return static_cast<ScopePage &>(page(9)); }
 
 void MainWindow::retranslatePageTabs()

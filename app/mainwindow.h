@@ -29,6 +29,7 @@ class SdoDebugPage;
 class PdoPage;
 class ProgramPage;
 class OneKeyPage;
+class BusPage;
 class ScopePage;
 class ParamFile;
 class uartCfg;
@@ -93,6 +94,7 @@ public:
     ProgramPage &programPage() const;
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
+    BusPage &busPage() const;
     ScopePage &scopePage() const;
     ParamFile &paramFile() { return *m_paramFile; }
 

@@ -197,9 +197,12 @@ void CanWorker::framesReceived()
         if (bytes.isEmpty())
             continue;
         forLog.append(bytes);
-        if (CanFrames::isSdoAnswer(frame)) {
+        // The receive side gets every standard data frame, as from the serial
+        // adapter: the engine takes the SDO answers, the bus monitor heartbeats
+        // and emergencies.  An extended frame is neither.
+        if (frame.frameType() == QCanBusFrame::DataFrame && !frame.hasExtendedFrameFormat()) {
             SdoClient::feedReceived(bytes.constData(), bytes.size());
-            forEngine = true;
+            forEngine = forEngine || CanFrames::isSdoAnswer(frame);
         }
     }
     // An answer moves the engine on at its next step, before its time-out would wipe it.

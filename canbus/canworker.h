@@ -2,8 +2,9 @@
 // The CAN worker: a standard CAN interface (any of Qt's CAN bus plugins) in
 // a thread of its own, in place of the serial adapter.  Frames the encoder
 // hands out become QCanBusFrames; received frames become the bytes the serial
-// adapter would deliver, all of them for the log and the SDO answers
-// (COB-ID 0x580 to 0x5FF) for the engine as well.  Errors of the device, and
+// adapter would deliver, all of them for the log and the standard data frames
+// for the receive side as well (the engine takes the SDO answers, COB-ID 0x580
+// to 0x5FF; the bus monitor heartbeats and emergencies).  Errors of the device, and
 // the interface going away, reach the window as the serial errors do: a text,
 // then the closed state.
 

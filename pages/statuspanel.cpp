@@ -1,6 +1,7 @@
 #include "pages/statuspanel.h"
 
 #include "pages/page.h"
+#include "protocol/emergencytext.h"
 #include "ui_statuscia402tab.h"
 #include "ui_statusdrivetab.h"
 #include "ui_statusterminaltab.h"
@@ -85,6 +86,13 @@ void StatusPanel::showStatusValue(uint16_t index, uint32_t value)
     m_editShown[slot] = true;
     m_editValues[slot] = value;
     m_edits[slot]->setText(formatStatusValue(index, value));
+    if (index == 0x603F) {
+        // The fault code in words, beside it and as its tooltip; nothing while there is none.
+        const QString words = value ? EmergencyText::codeLine(uint16_t(value)) : QString();
+        m_cia402->common_tw2_tab22_label_603F_text->setText(words);
+        m_edits[slot]->setToolTip(words);
+        m_cia402->common_tw2_tab22_label_603F_text->setToolTip(words);
+    }
 }
 
 void StatusPanel::setLamp(Lamp &lamp, bool on)

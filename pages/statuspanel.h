@@ -1,5 +1,5 @@
 #pragma once
-// The status tabs beside the pages: six line edits and the drive's state in
+// The status tabs beside the pages: six line edits, the fault code and the drive's state in
 // words on "CiA402状态", four lamps on "驱动器状态" and the terminal lamps on
 // "IO状态".  Widgets are touched only when what they show changes.
 

@@ -4,6 +4,7 @@
 #include "protocol/framecodec.h"
 #include "protocol/linkpace.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -78,6 +79,33 @@ std::atomic<SdoClient::WakeHandler> g_endHandler{nullptr};
 std::atomic<void *> g_endContext{nullptr};
 std::atomic<uint32_t> g_transfersEnded{0};
 
+// Whoever watches the bus, given every received frame.
+std::atomic<SdoClient::FrameObserver> g_frameObserver{nullptr};
+std::atomic<void *> g_frameObserverContext{nullptr};
+
+// An upload of any length (KindReadBytes): engine's thread only, but for the
+// result, which the GUI thread reads once the status says Confirmed.
+struct Upload {
+    bool segmented = false;  // past the initiate exchange
+    uint8_t toggle = 0;      // 0x00 or 0x10: sent in the next segment request, expected in its answer
+    int announced = -1;      // the size the server gave, -1 when it gave none
+    int count = 0;
+    bool haveLast = false;
+    uint8_t last[8] = {};    // the last segment answer taken: the same one again is a repeat
+};
+Upload g_upload;
+std::atomic<uint8_t> g_resBytes[SdoClient::kMaxUploadBytes];
+std::atomic<int> g_resByteCount{0};
+std::atomic<uint32_t> g_resAbortCode{0};
+
+// A sweep (KindSweep): the next node to read and the last one.
+uint8_t g_sweepNext = 0;
+uint8_t g_sweepLast = 0;
+
+constexpr uint32_t kAbortToggle = 0x05030000;
+constexpr uint32_t kAbortOutOfMemory = 0x05040005;
+constexpr uint32_t kAbortTooShort = 0x06070013;
+
 void setLinkAlive(bool alive)
 {
     if (g_linkAlive.exchange(alive, std::memory_order_relaxed) == alive)
@@ -122,6 +150,15 @@ void transmitActive()
         data[6] = uint8_t(g_active.value >> 16);
         data[7] = uint8_t(g_active.value >> 24);
         break;
+    case SdoClient::KindReadBytes:
+        // The initiate request is a plain read; a segment request carries only its toggle.
+        if (g_upload.segmented) {
+            data[0] = uint8_t(0x60 | g_upload.toggle);
+            data[1] = data[2] = data[3] = 0;
+        } else {
+            data[0] = 0x40;
+        }
+        break;
     default:
         break;
     }
@@ -131,6 +168,148 @@ void transmitActive()
         --g_transmissionsLeft;
     g_state.store(uint8_t(SdoEngineState::Waiting), std::memory_order_relaxed);
     g_sendTick = TickCounter::now();
+}
+
+// The end of an upload: the result is published with the status, and the
+// turn runs out from the last frame sent.
+void finishUpload(SdoStatus status)
+{
+    g_resByteCount.store(g_upload.count, std::memory_order_relaxed);
+    g_resIndex.store(g_active.index, std::memory_order_relaxed);
+    g_resSubIndex.store(g_active.subIndex, std::memory_order_relaxed);
+    g_status.store(uint8_t(status), std::memory_order_release);
+    setLinkAlive(true);
+    g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
+}
+
+// The client gives the transfer up: the abort frame names the object, and no answer follows.
+void abortUpload(uint32_t code)
+{
+    const uint8_t data[8] = {0x80, uint8_t(g_active.index), uint8_t(g_active.index >> 8), g_active.subIndex,
+                             uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)};
+    sendCanFrame(0, 0x600u + g_active.node, 8, data);
+    g_sendTick = TickCounter::now();
+    g_resAbortCode.store(code, std::memory_order_relaxed);
+    g_upload.count = 0;
+    finishUpload(SdoStatus::Aborted);
+}
+
+uint32_t little32(const uint8_t *d)
+{
+    return uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16) | (uint32_t(d[3]) << 24);
+}
+
+// An answer of the node while an upload runs (data: the eight data bytes).
+void decodeUpload(const uint8_t *data)
+{
+    const auto state = SdoEngineState(g_state.load(std::memory_order_relaxed));
+    if (state != SdoEngineState::Waiting && state != SdoEngineState::Resend)
+        return;  // late: the transfer is over
+    const uint8_t command = data[0];
+    if (command == 0x80) {
+        g_resAbortCode.store(little32(data + 4), std::memory_order_relaxed);
+        g_upload.count = 0;
+        finishUpload(SdoStatus::Aborted);
+        return;
+    }
+    Upload &u = g_upload;
+    if (!u.segmented) {
+        const uint16_t index = uint16_t(data[1] | (data[2] << 8));
+        if ((command & 0xE0) != 0x40 || index != g_active.index || data[3] != g_active.subIndex)
+            return;
+        if (command & 0x02) {
+            // Expedited: n counts the bytes that carry nothing, when the size is given.
+            const int n = (command & 0x01) ? 4 - ((command >> 2) & 0x03) : 4;
+            for (int i = 0; i < n; ++i)
+                g_resBytes[i].store(data[4 + i], std::memory_order_relaxed);
+            u.count = n;
+            finishUpload(SdoStatus::Confirmed);
+            return;
+        }
+        if (command & 0x01) {
+            const uint32_t size = little32(data + 4);
+            if (size > uint32_t(SdoClient::kMaxUploadBytes)) {
+                abortUpload(kAbortOutOfMemory);
+                return;
+            }
+            u.announced = int(size);
+        }
+        u.segmented = true;
+    } else {
+        if ((command & 0xE0) != 0x00)
+            return;  // not a segment answer (a late initiate answer, say)
+        if (u.haveLast && std::equal(data, data + 8, u.last))
+            return;  // the answer to a request sent twice
+        if ((command & 0x10) != u.toggle) {
+            abortUpload(kAbortToggle);
+            return;
+        }
+        const int n = 7 - ((command >> 1) & 0x07);
+        if (u.count + n > SdoClient::kMaxUploadBytes || (u.announced >= 0 && u.count + n > u.announced)) {
+            abortUpload(kAbortOutOfMemory);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            g_resBytes[u.count + i].store(data[1 + i], std::memory_order_relaxed);
+        u.count += n;
+        u.haveLast = true;
+        std::copy(data, data + 8, u.last);
+        if (command & 0x01) {
+            if (u.announced >= 0 && u.count < u.announced)
+                abortUpload(kAbortTooShort);
+            else
+                finishUpload(SdoStatus::Confirmed);
+            return;
+        }
+        u.toggle ^= 0x10;
+    }
+    // The next exchange, with three transmissions of its own, on the engine's next step.
+    g_transmissionsLeft = kTransmissions;
+    g_state.store(uint8_t(SdoEngineState::Resend), std::memory_order_relaxed);
+}
+
+// One frame of a sweep, at most one a tick.
+void sweepStep()
+{
+    const uint8_t node = g_sweepNext;
+    const uint8_t data[8] = {0x40, uint8_t(g_active.index), uint8_t(g_active.index >> 8), g_active.subIndex, 0, 0, 0, 0};
+    sendCanFrame(0, 0x600u + node, 8, data);
+    g_sendTick = TickCounter::now();
+    if (node >= g_sweepLast) {
+        g_status.store(uint8_t(SdoStatus::Confirmed), std::memory_order_release);
+        g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
+    } else {
+        g_sweepNext = uint8_t(node + 1);
+        g_state.store(uint8_t(SdoEngineState::Sweeping), std::memory_order_relaxed);
+    }
+}
+
+// The request kinds that are not one expedited exchange: true when the
+// request has been dealt with (its first frame is out), false when it goes
+// out as an ordinary transmission.
+bool beginOtherKind()
+{
+    switch (g_active.kind) {
+    case SdoClient::KindNmt: {
+        const uint8_t data[2] = {uint8_t(g_active.value), g_active.node};
+        const bool sent = sendCanFrame(0, 0, 2, data) == 0;
+        g_sendTick = TickCounter::now();
+        if (sent)
+            g_status.store(uint8_t(SdoStatus::Confirmed), std::memory_order_release);
+        g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
+        return true;
+    }
+    case SdoClient::KindSweep:
+        g_sweepNext = g_active.node;
+        g_sweepLast = uint8_t(g_active.value);
+        sweepStep();
+        return true;
+    case SdoClient::KindReadBytes:
+        g_upload = Upload();
+        return false;
+    default:
+        return false;
+    }
 }
 
 // The engine is free again.  Published after the result (release), so that
@@ -182,6 +361,10 @@ void engineStep()
         g_consumedSeq = seq;
         g_active = copy;
         g_transmissionsLeft = kTransmissions;
+        if (beginOtherKind()) {
+            g_sentSeq.store(seq, std::memory_order_release);
+            return;
+        }
         transmitActive();
         // Published after the frame went out (and lastTxTick moved), so a
         // sequencer never counts a turn from a stamp older than its request.
@@ -213,8 +396,17 @@ void engineStep()
         return;
     }
     case SdoEngineState::Answered:
-        if (now - g_sendTick > kTurnTicks)
+        // On the answer pace an answered turn (an upload's last exchange, an
+        // NMT command, a sweep's last frame) ends at once.
+        if (LinkPace::onAnswer() || now - g_sendTick > kTurnTicks)
             endTransfer();
+        return;
+    case SdoEngineState::Sweeping:
+        // A request placed meanwhile goes first; the sweep is given up.
+        if (newRequestPending())
+            g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_relaxed);
+        else if (now != g_sendTick)
+            sweepStep();
         return;
     }
 }
@@ -228,6 +420,12 @@ void decodeResponse(const uint8_t *f)
     if (cobId != 0x580u + g_active.node)
         return;
     const uint8_t *data = f + 4;
+    if (g_active.kind == SdoClient::KindReadBytes) {
+        decodeUpload(data);
+        return;
+    }
+    if (g_active.kind == SdoClient::KindNmt || g_active.kind == SdoClient::KindSweep)
+        return;  // nothing the engine waits for
     const uint16_t index = uint16_t(data[1] | (data[2] << 8));
     // On the answer pace the next request follows the first answer at once:
     // a drive that answered a retransmission as well sends a second answer
@@ -278,6 +476,11 @@ void takeFrame(const uint8_t *frame, int length)
     for (int i = 0; i < length; ++i)
         compact[4 + i] = frame[kHeaderBytes + i];
     decodeResponse(compact);
+    if (SdoClient::FrameObserver observe = g_frameObserver.load(std::memory_order_acquire)) {
+        const uint32_t identifier = (uint32_t(frame[1]) << 24) | (uint32_t(frame[2]) << 16)
+                                    | (uint32_t(frame[3]) << 8) | frame[4];
+        observe(g_frameObserverContext.load(std::memory_order_acquire), identifier, length, frame + kHeaderBytes);
+    }
 }
 
 // Frames are self-delimiting, so they are taken as their last byte arrives,
@@ -323,6 +526,23 @@ void requestRead(uint8_t node, uint16_t index, uint8_t subIndex) { placeRequest(
 void requestWrite8(uint8_t node, uint16_t index, uint8_t subIndex, uint8_t value) { placeRequest(KindWrite8, node, index, subIndex, value); }
 void requestWrite16(uint8_t node, uint16_t index, uint8_t subIndex, uint16_t value) { placeRequest(KindWrite16, node, index, subIndex, value); }
 void requestWrite32(uint8_t node, uint16_t index, uint8_t subIndex, uint32_t value) { placeRequest(KindWrite32, node, index, subIndex, value); }
+void requestReadBytes(uint8_t node, uint16_t index, uint8_t subIndex) { placeRequest(KindReadBytes, node, index, subIndex, 0); }
+void requestNmt(uint8_t command, uint8_t node) { placeRequest(KindNmt, node, 0, 0, command); }
+void requestSweep(uint8_t first, uint8_t last, uint16_t index, uint8_t subIndex)
+{
+    if (first >= 1 && first <= last)
+        placeRequest(KindSweep, first, index, subIndex, last);
+}
+
+QByteArray resultBytes()
+{
+    const int count = g_resByteCount.load(std::memory_order_relaxed);
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(g_resBytes[i].load(std::memory_order_relaxed));
+    return bytes;
+}
+uint32_t resultAbortCode() { return g_resAbortCode.load(std::memory_order_relaxed); }
 
 uint8_t resultStatus() { return g_status.load(std::memory_order_acquire); }
 void clearResultStatus() { g_status.store(uint8_t(SdoStatus::None), std::memory_order_relaxed); }
@@ -385,10 +605,13 @@ int32_t ticksUntilNextStep()
         const bool answered = status == uint8_t(SdoStatus::Confirmed)
                               || (status == uint8_t(SdoStatus::Aborted) && LinkPace::onAnswer());
         consider(answered ? 0 : until(g_sendTick, kRetryTicks + 1));
-    }
         break;
+    }
     case SdoEngineState::Answered:
-        consider(until(g_sendTick, kTurnTicks + 1));
+        consider(LinkPace::onAnswer() ? 0 : until(g_sendTick, kTurnTicks + 1));
+        break;
+    case SdoEngineState::Sweeping:
+        consider(until(g_sendTick, 1));
         break;
     }
     if (g_rxCount.load(std::memory_order_relaxed) > 0)
@@ -425,6 +648,20 @@ void setTransferEndHandler(WakeHandler handler, void *context)
 bool transferOpen() { return g_state.load(std::memory_order_acquire) != uint8_t(SdoEngineState::Idle); }
 uint32_t transfersEnded() { return g_transfersEnded.load(std::memory_order_acquire); }
 
+void removeFrameObserver(void *context)
+{
+    if (g_frameObserverContext.load(std::memory_order_acquire) == context)
+        setFrameObserver(nullptr, nullptr);
+}
+
+void setFrameObserver(FrameObserver observer, void *context)
+{
+    if (!observer)
+        g_frameObserver.store(nullptr, std::memory_order_release);
+    g_frameObserverContext.store(context, std::memory_order_release);
+    g_frameObserver.store(observer, std::memory_order_release);
+}
+
 SdoEngineState engineState() { return SdoEngineState(g_state.load(std::memory_order_relaxed)); }
 bool requestPending()
 {
@@ -446,6 +683,11 @@ void reset()
     g_active = ActiveRequest();
     g_rxCount = 0;
     g_lastRxTick = 0;
+    g_upload = Upload();
+    g_resByteCount = 0;
+    g_resAbortCode = 0;
+    g_sweepNext = 0;
+    g_sweepLast = 0;
 }
 
 } // namespace SdoClient

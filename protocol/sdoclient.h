@@ -7,21 +7,48 @@
 // the engine is free again after an answer is the link's pace (linkpace.h).  The
 // request is published through a sequence number and the result fields by
 // writing the status last, so neither side sees half a record.
+//
+// Besides the expedited transfers of the pages, the same single request can
+// be an upload of any length (expedited or segmented, each exchange with its
+// own three transmissions), an NMT command (one frame, no answer) or a sweep
+// that reads one object from a range of nodes, one frame a tick, whose answers
+// only the bus monitor takes.  Each of them takes one turn like any transfer.
 
+#include <QByteArray>
 #include <cstdint>
 
 enum class SdoStatus : uint8_t { None = 0, Confirmed = 1, Aborted = 2 };
-enum class SdoEngineState : uint8_t { Idle = 0, Resend = 1, Waiting = 2, Answered = 3 };
+enum class SdoEngineState : uint8_t { Idle = 0, Resend = 1, Waiting = 2, Answered = 3, Sweeping = 4 };
 
 namespace SdoClient {
 
-enum : uint8_t { KindRead = 0x40, KindWrite8 = 0x2F, KindWrite16 = 0x2B, KindWrite32 = 0x23 };
+enum : uint8_t { KindRead = 0x40, KindWrite8 = 0x2F, KindWrite16 = 0x2B, KindWrite32 = 0x23,
+                 KindReadBytes = 0x01, KindNmt = 0x02, KindSweep = 0x03 };
+
+// NMT commands (CiA 301).
+enum : uint8_t { NmtStart = 0x01, NmtStop = 0x02, NmtPreOperational = 0x80, NmtResetNode = 0x81,
+                 NmtResetCommunication = 0x82 };
+
+// The most an upload keeps: a longer answer is refused with abort 0x05040005.
+constexpr int kMaxUploadBytes = 1024;
 
 // Placing requests (never blocks, never sends by itself).
 void requestRead(uint8_t node, uint16_t index, uint8_t subIndex);
 void requestWrite8(uint8_t node, uint16_t index, uint8_t subIndex, uint8_t value);
 void requestWrite16(uint8_t node, uint16_t index, uint8_t subIndex, uint16_t value);
 void requestWrite32(uint8_t node, uint16_t index, uint8_t subIndex, uint32_t value);
+// Upload of any length up to kMaxUploadBytes: the server's expedited answer,
+// or its segments (toggle alternating from 0).  A toggle out of turn aborts
+// with 0x05030000, more bytes than announced or kept with 0x05040005.  The
+// result: Confirmed with resultBytes(), Aborted with resultAbortCode() (either
+// side's), or None when an exchange went unanswered three times.
+void requestReadBytes(uint8_t node, uint16_t index, uint8_t subIndex);
+// COB-ID 0, two bytes: the command, the node (0: all nodes).  Confirmed once sent.
+void requestNmt(uint8_t command, uint8_t node);
+// Expedited reads of index:subIndex from nodes first..last, one frame each
+// tick and no retransmission; Confirmed once the last is out.  The engine
+// takes none of the answers: they reach the bus monitor.
+void requestSweep(uint8_t first, uint8_t last, uint16_t index, uint8_t subIndex);
 
 // Results.
 uint8_t resultStatus();
@@ -34,6 +61,10 @@ uint16_t resultValue16();
 uint32_t resultValue32();
 // When the confirmed answer's last bytes were read (TickCounter::nowMicros).
 int64_t resultMicros();
+// After a Confirmed requestReadBytes: the bytes read.
+QByteArray resultBytes();
+// After an Aborted requestReadBytes: the abort code (the server's, or the one the engine sent).
+uint32_t resultAbortCode();
 bool linkAlive();
 void clearLinkAlive();
 
@@ -63,6 +94,14 @@ uint32_t transfersEnded();
 // is passed over.  Bytes that cannot start
 // a frame are skipped, and a frame left incomplete for 5 ticks is dropped.
 void feedReceived(const char *bytes, int count);
+
+// Called (engine's thread) with every complete frame received, whatever it
+// is: the identifier (header bytes 1 to 4), the length and the data.  The
+// bus monitor takes heartbeats, emergencies and SDO answers from here.
+using FrameObserver = void (*)(void *context, uint32_t identifier, int length, const uint8_t *data);
+void setFrameObserver(FrameObserver observer, void *context);
+// Removes the observer if it is the one with this context (another may have taken its place).
+void removeFrameObserver(void *context);
 
 // For diagnostics and tests.
 SdoEngineState engineState();

@@ -1,5 +1,7 @@
 #include "protocol/sdodecoder.h"
 
+#include "protocol/emergencytext.h"
+
 namespace SdoDecoder {
 
 namespace {
@@ -177,6 +179,12 @@ Meaning decodeFrame(const QByteArray &frame)
         m.index = uint16_t(d[1] | (d[2] << 8));
         m.subIndex = d[3];
         m.text = request ? requestText(d, m.index, m.subIndex) : answerText(d, m.index, m.subIndex);
+        return m;
+    }
+    if (cobId > 0x080 && cobId <= 0x0FF && length == 8) {
+        m.kind = Meaning::Kind::Emergency;
+        m.node = uint8_t(cobId & 0x7F);
+        m.text = QStringLiteral("emergency node %1: ").arg(m.node) + EmergencyText::frameText(d);
         return m;
     }
     m.kind = Meaning::Kind::Other;

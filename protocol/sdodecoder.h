@@ -1,7 +1,8 @@
 #pragma once
 // The meaning of a CAN frame in words, for the data window: SDO requests and
-// answers with their object, value and abort reason; any other frame by its
-// COB-ID and data.  Pure functions, no widgets, no state but the splitter's.
+// answers with their object, value and abort reason; emergencies in the words
+// of EmergencyText; any other frame (a length the protocol does not allow
+// included) by its COB-ID and data.  Pure functions, no widgets, no state but the splitter's.
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +12,7 @@
 namespace SdoDecoder {
 
 struct Meaning {
-    enum class Kind { None, Request, Answer, Other };
+    enum class Kind { None, Request, Answer, Emergency, Other };
     Kind kind = Kind::None;  // None: the bytes are not one whole frame
     QString text;
     // SDO frames: the object they address (answers carry it too, acknowledges included).

@@ -7,6 +7,7 @@
 namespace {
 MessageBoxes::Recorder g_recorder;
 bool g_shuttingDown = false;
+bool g_questionAnswer = true;
 
 void showNow(MessageBoxes::Kind kind, const QString &title, const QString &text)
 {
@@ -46,6 +47,20 @@ void post(Kind kind, const QString &title, const QString &text, std::function<vo
             after();
     });
 }
+
+bool question(const QString &title, const QString &text)
+{
+    if (g_shuttingDown)
+        return false;
+    if (g_recorder) {
+        g_recorder(Kind::Question, title, text);
+        return g_questionAnswer;
+    }
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void setQuestionAnswer(bool yes) { g_questionAnswer = yes; }
 
 void setShuttingDown(bool shuttingDown) { g_shuttingDown = shuttingDown; }
 

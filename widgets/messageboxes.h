@@ -11,13 +11,19 @@
 
 namespace MessageBoxes {
 
-enum class Kind { Information, Warning };
+enum class Kind { Information, Warning, Question };
 
 // Modal box now, without parent, one OK button.
 void information(const QString &title, const QString &text);
 void warning(const QString &title, const QString &text);
 // The same box, shown once control is back in the event loop; `after` runs when it was closed.
 void post(Kind kind, const QString &title, const QString &text, std::function<void()> after = {});
+
+// A Yes/No question, modal now (asked from a click, never from the tick loop):
+// true for Yes.  With a recorder installed it is recorded as Kind::Question
+// and answered as setQuestionAnswer says (Yes unless told otherwise).
+bool question(const QString &title, const QString &text);
+void setQuestionAnswer(bool yes);
 
 // While the window is being torn down no box opens, neither a new one nor one
 // already posted (the window clears this when it is built).

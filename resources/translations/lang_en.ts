@@ -152,6 +152,10 @@
         <translation>Decode</translation>
     </message>
     <message>
+        <source>总线</source>
+        <translation>Bus</translation>
+    </message>
+    <message>
         <source>链路节奏</source>
         <translation>Link pace</translation>
     </message>
@@ -1411,6 +1415,235 @@
     <message>
         <source>未知状态</source>
         <translation>Unknown state</translation>
+    </message>
+</context>
+<context>
+    <name>BusPageForm</name>
+    <message>
+        <source>总线上的节点</source>
+        <translation>Nodes on the bus</translation>
+    </message>
+    <message>
+        <source>节点</source>
+        <translation>Node</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>心跳</source>
+        <translation>Heartbeat</translation>
+    </message>
+    <message>
+        <source>厂商</source>
+        <translation>Vendor</translation>
+    </message>
+    <message>
+        <source>产品</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Revision</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>硬件版本</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>最近紧急报文</source>
+        <translation>Last emergency</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>使用此节点</source>
+        <translation>Use this node</translation>
+    </message>
+    <message>
+        <source>NMT命令</source>
+        <translation>NMT commands</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>预运行</source>
+        <translation>Pre-operational</translation>
+    </message>
+    <message>
+        <source>复位节点</source>
+        <translation>Reset node</translation>
+    </message>
+    <message>
+        <source>复位通信</source>
+        <translation>Reset communication</translation>
+    </message>
+    <message>
+        <source>所有节点</source>
+        <translation>All nodes</translation>
+    </message>
+    <message>
+        <source>错误历史 (1003)</source>
+        <translation>Error history (1003)</translation>
+    </message>
+    <message>
+        <source>读取错误历史</source>
+        <translation>Read error history</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>代码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>附加信息</source>
+        <translation>Additional information</translation>
+    </message>
+    <message>
+        <source>紧急报文记录</source>
+        <translation>Emergency history</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>错误寄存器</source>
+        <translation>Error register</translation>
+    </message>
+</context>
+<context>
+    <name>BusPage</name>
+    <message>
+        <source>找到 %1 个节点</source>
+        <translation>%1 nodes found</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>页面任务或一键配置正在进行，请在其结束后再试。</source>
+        <translation>A page job or a one-key run is in progress: try again when it has ended.</translation>
+    </message>
+    <message>
+        <source>扫描中…</source>
+        <translation>Scanning…</translation>
+    </message>
+    <message>
+        <source>停止所有节点？</source>
+        <translation>Stop all nodes?</translation>
+    </message>
+    <message>
+        <source>停止节点 %1？</source>
+        <translation>Stop node %1?</translation>
+    </message>
+    <message>
+        <source>复位所有节点？</source>
+        <translation>Reset all nodes?</translation>
+    </message>
+    <message>
+        <source>复位节点 %1？</source>
+        <translation>Reset node %1?</translation>
+    </message>
+    <message>
+        <source>复位所有节点的通信？</source>
+        <translation>Reset the communication of all nodes?</translation>
+    </message>
+    <message>
+        <source>复位节点 %1 的通信？</source>
+        <translation>Reset the communication of node %1?</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>boot-up</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>operational</translation>
+    </message>
+    <message>
+        <source>预运行</source>
+        <translation>pre-operational</translation>
+    </message>
+    <message>
+        <source>未知 (0x%1)</source>
+        <translation>unknown (0x%1)</translation>
+    </message>
+    <message>
+        <source>%1 ms，丢失</source>
+        <translation>%1 ms, lost</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>错误历史 (1003)</source>
+        <translation>Error history (1003)</translation>
+    </message>
+    <message>
+        <source>节点 %1</source>
+        <translation>node %1</translation>
+    </message>
+    <message>
+        <source>无错误记录</source>
+        <translation>no entries</translation>
+    </message>
+</context>
+<context>
+    <name>BusSequencer</name>
+    <message>
+        <source>错误历史，清除错误</source>
+        <translation>error history, clear failed</translation>
+    </message>
+    <message>
+        <source>错误历史，读错误</source>
+        <translation>error history, read error</translation>
+    </message>
+    <message>
+        <source>错误提示</source>
+        <translation>Error</translation>
     </message>
 </context>
 <context>

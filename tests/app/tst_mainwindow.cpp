@@ -56,7 +56,7 @@ private slots:
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
         QVERIFY(tabs);
         const QStringList expected = {"1-Basic Parameters", "2-Working Method", "3-DI/DO Parameters",
-                                      "4-PDO Settings", "5-Program Control", "One-click Setup", "Scope"};
+                                      "4-PDO Settings", "5-Program Control", "One-click Setup", "Bus", "Scope"};
         QStringList shown;
         for (int i = 0; i < tabs->count(); ++i)
             shown << tabs->tabText(i);
@@ -114,6 +114,9 @@ private slots:
         QTest::newRow("page 2 homing start") << "t2_g8_btn_1_start" << "Start";
         QTest::newRow("status in place") << "common_tw2_tab21_title_1" << "In Place";
         QTest::newRow("status 6041") << "common_tw2_tab22_label_6041" << "6041 Status Word 0x";
+        QTest::newRow("page 8 scan") << "t8_g1_btn_1_scan" << "Scan";
+        QTest::newRow("page 8 reset communication") << "t8_g2_btn_5_nmt_reset_comm" << "Reset communication";
+        QTest::newRow("page 8 all nodes") << "t8_g2_checkBox_all_nodes" << "All nodes";
     }
     void englishTexts()
     {

@@ -7,6 +7,7 @@
 #include "protocol/sdoclient.h"
 #include "tests/support/recordingsink.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(LinkPace::Pace)
@@ -293,6 +294,152 @@ private slots:
         QVERIFY(SdoClient::linkAlive());
         SdoClient::clearLinkAlive();
         QVERIFY(!SdoClient::linkAlive());
+    }
+
+    // An upload of 0x1008 from node 1: each element of `answers` is the
+    // data of the node's answer to the request just sent, "-" no answer to
+    // that transmission.  What went on the wire is given by the command byte
+    // of each frame (a client abort with its code).
+    void uploadOfAnyLength_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<uint32_t>("abortCode");
+        const int ok = int(SdoStatus::Confirmed);
+        const int aborted = int(SdoStatus::Aborted);
+        QTest::newRow("expedited, 3 bytes") << QStringList{"4708100061626300"} << QStringList{"40"} << ok
+                                            << QByteArray("abc") << 0u;
+        QTest::newRow("segmented, 10 bytes")
+            << QStringList{"410810000A000000", "0030313233343536", "1937383900000000"}
+            << QStringList{"40", "60", "70"} << ok << QByteArray("0123456789") << 0u;
+        QTest::newRow("segmented without size")
+            << QStringList{"4008100000000000", "0041424344454647", "1748494A4B000000"}
+            << QStringList{"40", "60", "70"} << ok << QByteArray("ABCDEFGHIJK") << 0u;
+        QTest::newRow("an answer lost: the segment request sent again")
+            << QStringList{"410810000A000000", "-", "0030313233343536", "1937383900000000"}
+            << QStringList{"40", "60", "60", "70"} << ok << QByteArray("0123456789") << 0u;
+        QTest::newRow("toggle error")
+            << QStringList{"410810000A000000", "1030313233343536"} << QStringList{"40", "60", "80:05030000"}
+            << aborted << QByteArray() << 0x05030000u;
+        QTest::newRow("abort mid-transfer")
+            << QStringList{"4108100014000000", "0030313233343536", "8008100000000008"}
+            << QStringList{"40", "60", "70"} << aborted << QByteArray() << 0x08000000u;
+        QTest::newRow("silence mid-transfer")
+            << QStringList{"4108100014000000", "0030313233343536", "-", "-", "-"}
+            << QStringList{"40", "60", "70", "70", "70"} << int(SdoStatus::None) << QByteArray() << 0u;
+        QTest::newRow("longer than announced")
+            << QStringList{"4108100005000000", "0130313233343536"} << QStringList{"40", "60", "80:05040005"}
+            << aborted << QByteArray() << 0x05040005u;
+        QTest::newRow("announced longer than 1 KiB")
+            << QStringList{"4108100001040000"} << QStringList{"40", "80:05040005"} << aborted << QByteArray()
+            << 0x05040005u;
+        QTest::newRow("shorter than announced")
+            << QStringList{"4108100014000000", "0730313233000000"} << QStringList{"40", "60", "80:06070013"}
+            << aborted << QByteArray() << 0x06070013u;
+        // 1 KiB without a size: 146 segments of 7 bytes fit (1022), the 147th does not.
+        QStringList many{"4008100000000000"};
+        QStringList manySent{"40"};
+        for (int i = 0; i < 147; ++i) {
+            many << QLatin1String(i % 2 ? "10" : "00") + QStringLiteral("41414141414141");
+            manySent << (i % 2 ? QStringLiteral("70") : QStringLiteral("60"));
+        }
+        manySent << QStringLiteral("80:05040005");
+        QTest::newRow("more than 1 KiB without a size") << many << manySent << aborted << QByteArray() << 0x05040005u;
+    }
+    void uploadOfAnyLength()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, sent);
+        QFETCH(int, status);
+        QFETCH(QByteArray, bytes);
+        QFETCH(uint32_t, abortCode);
+        SdoClient::requestReadBytes(1, 0x1008, 0);
+        tick();
+        for (const QString &a : answers) {
+            if (a == QLatin1String("-")) {
+                tick(42);  // the time-out, and the next transmission
+                continue;
+            }
+            const QByteArray frame = QByteArray::fromHex("000000058108") + QByteArray::fromHex(a.toLatin1());
+            SdoClient::feedReceived(frame.constData(), frame.size());
+            tick(2);
+        }
+        tick(200);
+        QStringList wire;
+        for (const QByteArray &f : m_sink->frames) {
+            QCOMPARE(f.left(6), QByteArray::fromHex("000000060108"));
+            const uint8_t command = uint8_t(f.at(6));
+            QString text = QStringLiteral("%1").arg(command, 2, 16, QLatin1Char('0'));
+            if (command == 0x80) {
+                QCOMPARE(f.mid(7, 3), QByteArray::fromHex("081000"));
+                text += QStringLiteral(":%1").arg(qFromLittleEndian<quint32>(f.constData() + 10), 8, 16, QLatin1Char('0'));
+            } else if (command != 0x40) {
+                QCOMPARE(f.mid(7), QByteArray(7, '\0'));  // a segment request carries its toggle only
+            }
+            wire << text;
+        }
+        QCOMPARE(wire, sent);
+        QCOMPARE(int(SdoClient::resultStatus()), status);
+        if (status == int(SdoStatus::Confirmed))
+            QCOMPARE(SdoClient::resultBytes(), bytes);
+        if (status == int(SdoStatus::Aborted))
+            QCOMPARE(SdoClient::resultAbortCode(), abortCode);
+        QCOMPARE(SdoClient::engineState(), SdoEngineState::Idle);
+    }
+
+    // The segments of an upload follow each other as the answers come; the
+    // turn ends 50 ticks after the last frame, as for one expedited transfer.
+    void uploadHoldsTheTurnUntilItsLastFrame()
+    {
+        SdoClient::requestReadBytes(1, 0x1008, 0);
+        tick();
+        QVERIFY(!SdoClient::requestPending());
+        for (const char *a : {"410810000A000000", "0030313233343536", "1937383900000000"}) {
+            tick(3);
+            QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::None));
+            const QByteArray frame = QByteArray::fromHex(QByteArray("000000058108") + a);
+            SdoClient::feedReceived(frame.constData(), frame.size());
+            tick();
+        }
+        QCOMPARE(m_sink->frames.size(), 3);
+        QCOMPARE(m_sink->ticks[2] - m_sink->ticks[0], 8u);
+        QCOMPARE(lastTxTick(), m_sink->ticks[2]);
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::Confirmed));
+        QCOMPARE(SdoClient::engineState(), SdoEngineState::Answered);
+        tick(int(m_sink->ticks[2] + 50 - TickCounter::now()));
+        QCOMPARE(SdoClient::engineState(), SdoEngineState::Answered);
+        tick();
+        QCOMPARE(SdoClient::engineState(), SdoEngineState::Idle);
+    }
+
+    void sweepSendsOneReadPerNodeAndTick()
+    {
+        SdoClient::requestSweep(1, 127, 0x1000, 0);
+        tick();
+        QVERIFY(!SdoClient::requestPending());
+        // An answer while it runs is for the bus monitor, not the result.
+        answer("0000000581084300100092010300");
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::None));
+        tick(200);
+        QCOMPARE(m_sink->frames.size(), 127);
+        for (int n = 1; n <= 127; ++n) {
+            QCOMPARE(m_sink->frames[n - 1], QByteArray::fromHex("00000006") + char(n) + QByteArray::fromHex("08 40001000 00000000"));
+            QCOMPARE(m_sink->ticks[n - 1] - m_sink->ticks[0], uint32_t(n - 1));
+        }
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::Confirmed));
+        QCOMPARE(lastTxTick(), m_sink->ticks.last());
+
+        // A request placed while a sweep runs goes out at once, and the sweep stops.
+        m_sink->frames.clear();
+        tick(60);
+        SdoClient::requestSweep(1, 127, 0x1000, 0);
+        tick(10);
+        SdoClient::requestRead(3, 0x6041, 0);
+        tick(200);
+        QCOMPARE(m_sink->frames.size(), 10 + 3);
+        QCOMPARE(m_sink->frames[10], QByteArray::fromHex("000000060308 40416000 00000000"));
     }
 };
 

@@ -97,6 +97,74 @@ private slots:
         QCOMPARE(m.text, text);
     }
 
+    // Emergencies in words: the code by class, group and the drive codes, the
+    // error register's bits, the manufacturer bytes; a frame of another
+    // length on the COB-ID is no emergency and stays raw.
+    void emergencies_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const int emcy = int(Meaning::Kind::Emergency);
+        auto row = [emcy](const char *name, uint16_t cob, const char *data, const char *text) {
+            QTest::newRow(name) << sdo(cob, data) << emcy << QString::fromLatin1(text);
+        };
+        row("error reset", 0x081, "0000000000000000",
+            "emergency node 1: 0x0000 error reset or no error, register 0x00 (none), manufacturer 00 00 00 00 00");
+        row("generic", 0x085, "0010010000000000",
+            "emergency node 5: 0x1000 generic error, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("402 continuous over-current", 0x081, "1023031806AABBCC",
+            "emergency node 1: 0x2310 continuous over-current, register 0x03 (generic, current), manufacturer 18 06 AA BB CC");
+        row("current class only", 0x081, "9925030000000000",
+            "emergency node 1: 0x2599 current, register 0x03 (generic, current), manufacturer 00 00 00 00 00");
+        row("current group, output side", 0x081, "5523030000000000",
+            "emergency node 1: 0x2355 current, device output side, register 0x03 (generic, current), manufacturer 00 00 00 00 00");
+        row("DC link over-voltage", 0x081, "1032050000000000",
+            "emergency node 1: 0x3210 DC link over-voltage, register 0x05 (generic, voltage), manufacturer 00 00 00 00 00");
+        row("drive temperature", 0x081, "1043090000000000",
+            "emergency node 1: 0x4310 excess drive temperature, register 0x09 (generic, temperature), manufacturer 00 00 00 00 00");
+        row("device hardware", 0x081, "0050010000000000",
+            "emergency node 1: 0x5000 device hardware, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("device software", 0x081, "0063010000000000",
+            "emergency node 1: 0x6300 data set, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("motor blocked", 0x081, "2171010000000000",
+            "emergency node 1: 0x7121 motor blocked, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("incremental sensor", 0x081, "0573010000000000",
+            "emergency node 1: 0x7305 incremental sensor 1 fault, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("CAN overrun", 0x081, "1081110000000000",
+            "emergency node 1: 0x8110 CAN overrun (objects lost), register 0x11 (generic, communication), manufacturer 00 00 00 00 00");
+        row("error passive", 0x081, "2081110000000000",
+            "emergency node 1: 0x8120 CAN in error passive mode, register 0x11 (generic, communication), manufacturer 00 00 00 00 00");
+        row("heartbeat", 0x0FF, "3081110000000000",
+            "emergency node 127: 0x8130 life guard error or heartbeat error, register 0x11 (generic, communication), manufacturer 00 00 00 00 00");
+        row("bus off recovered", 0x081, "4081110000000000",
+            "emergency node 1: 0x8140 recovered from bus off, register 0x11 (generic, communication), manufacturer 00 00 00 00 00");
+        row("following error", 0x081, "1186210000000000",
+            "emergency node 1: 0x8611 following error, register 0x21 (generic, device profile), manufacturer 00 00 00 00 00");
+        row("monitoring class only", 0x081, "0089010000000000",
+            "emergency node 1: 0x8900 monitoring, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("external", 0x081, "0090010000000000",
+            "emergency node 1: 0x9000 external error, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("additional functions", 0x081, "12F0010000000000",
+            "emergency node 1: 0xF012 additional functions, register 0x01 (generic), manufacturer 00 00 00 00 00");
+        row("device specific", 0x081, "34FF810102030405",
+            "emergency node 1: 0xFF34 device specific, register 0x81 (generic, manufacturer), manufacturer 01 02 03 04 05");
+        row("outside every class", 0x081, "00A0FF0000000000",
+            "emergency node 1: 0xA000 unknown error code, register 0xFF (generic, current, voltage, temperature, "
+            "communication, device profile, reserved, manufacturer), manufacturer 00 00 00 00 00");
+        QTest::newRow("7 bytes: raw") << QByteArray::fromHex("00000000810710230318060000") << int(Meaning::Kind::Other)
+                                      << "COB-ID 0x081 10 23 03 18 06 00 00";
+    }
+    void emergencies()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const Meaning m = SdoDecoder::decodeFrame(frame);
+        QCOMPARE(int(m.kind), kind);
+        QCOMPARE(m.text, text);
+    }
+
     void notOneWholeFrame_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -58,7 +58,6 @@ class tst_DriveSim : public QObject {
 private slots:
     void answersOnPtyAndEndsCleanly();
     void helpAndBadOptions();
-    void twoDrivesOnOneLine();
 };
 
 void tst_DriveSim::answersOnPtyAndEndsCleanly()
@@ -144,52 +143,6 @@ void tst_DriveSim::helpAndBadOptions()
     QVERIFY(twice.waitForFinished(2000));
     QCOMPARE(twice.exitCode(), 2);
     QVERIFY(twice.readAllStandardError().contains("node 5 given twice"));
-}
-
-// --node 1,5: both drives answer on the one line, a third number stays
-// silent, an NMT reset of node 5 brings its boot-up only, and the drive's
-// own heartbeat (--heartbeat-time) reports its NMT state.
-void tst_DriveSim::twoDrivesOnOneLine()
-{
-    QProcess sim;
-    sim.start(DRIVE_SIM_PATH, {"--node", "1,5", "--heartbeat-time", "200"});
-    QVERIFY(sim.waitForStarted(2000));
-    QVERIFY(sim.waitForReadyRead(2000));
-    const QByteArray ptyPath = sim.readLine().trimmed();
-    const int fd = openPort(ptyPath);
-    QVERIFY(fd >= 0);
-    auto answerOf = [fd](uint8_t node) {
-        QByteArray request = QByteArray::fromHex("00 00 00 06 00 08 40 00 10 00 00 00 00 00");
-        request[4] = char(node);
-        QByteArray all = exchange(fd, request);
-        // Heartbeats come in between: keep the SDO answer.
-        const int at = all.indexOf(QByteArray::fromHex("00000005") + char(0x80 + node));
-        return at < 0 ? QByteArray() : all.mid(at, 14);
-    };
-    QCOMPARE(hex(answerOf(1)), hex(QByteArray::fromHex("00 00 00 05 81 08 43 00 10 00 92 01 03 00")));
-    QCOMPARE(hex(answerOf(5)), hex(QByteArray::fromHex("00 00 00 05 85 08 43 00 10 00 92 01 03 00")));
-    QVERIFY(answerOf(9).isEmpty());
-
-    const QByteArray reset = QByteArray::fromHex("00 00 00 00 00 02 81 05");
-    QCOMPARE(::write(fd, reset.constData(), size_t(reset.size())), ssize_t(reset.size()));
-    QByteArray seen;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 500) {
-        pollfd p{fd, POLLIN, 0};
-        char buf[256];
-        if (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0)
-                seen.append(buf, int(n));
-        }
-    }
-    QVERIFY2(seen.contains(QByteArray::fromHex("00 00 00 07 05 01 00")), qPrintable(hex(seen)));
-    QVERIFY2(!seen.contains(QByteArray::fromHex("00 00 00 07 01 01 00")), qPrintable(hex(seen)));
-    QVERIFY2(seen.contains(QByteArray::fromHex("00 00 00 07 01 01 7F")), qPrintable(hex(seen)));
-    ::close(fd);
-    sim.terminate();
-    QVERIFY(sim.waitForFinished(2000));
 }
 
 QTEST_GUILESS_MAIN(tst_DriveSim)

@@ -36,6 +36,13 @@ QByteArray DriveSimProcess::readUntil(const QByteArray &lineStart)
     return QByteArray();
 }
 
+QString DriveSimProcess::status()
+{
+    m_process.readAll();
+    command(QStringLiteral("status"));
+    return QString::fromLocal8Bit(readUntil("node ")).trimmed();
+}
+
 uint32_t DriveSimProcess::get(uint16_t index, uint8_t subIndex)
 {
     // drive-sim answers its commands in order: once the answer to "status"

@@ -15,6 +15,8 @@ public:
     void command(const QString &line);
     // The value of an object, read through the "get" command.
     uint32_t get(uint16_t index, uint8_t subIndex = 0);
+    // The "status" command's line for the drive the commands go to.
+    QString status();
 
 private:
     // Reads drive-sim's output up to the first line starting with `lineStart` (empty after 5 s without one).

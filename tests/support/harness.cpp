@@ -28,9 +28,19 @@ Harness::Harness(uint8_t node, bool openPort, uint32_t startTick)
                          m_sent.append({TickCounter::now(), bytes});
                          m_drive.receive(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                          std::size_t(bytes.size()), TickCounter::now());
+                         for (sim::VirtualDrive &other : m_otherDrives)
+                             other.receive(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                           std::size_t(bytes.size()), TickCounter::now());
                      },
                      Qt::DirectConnection);
-    m_drive.onTransmit = [this](const uint8_t *data, std::size_t count) {
+    wireToTool(m_drive);
+    if (openPort)
+        m_window->openSucess(true);
+}
+
+void Harness::wireToTool(sim::VirtualDrive &drive)
+{
+    drive.onTransmit = [this](const uint8_t *data, std::size_t count) {
         if (!m_connected)
             return;
         const QByteArray bytes(reinterpret_cast<const char *>(data), int(count));
@@ -38,8 +48,13 @@ Harness::Harness(uint8_t node, bool openPort, uint32_t startTick)
         SdoClient::feedReceived(bytes.constData(), bytes.size());
         m_bytesArrived = true;
     };
-    if (openPort)
-        m_window->openSucess(true);
+}
+
+sim::VirtualDrive &Harness::addDrive(uint8_t node)
+{
+    m_otherDrives.emplace_back(node);
+    wireToTool(m_otherDrives.back());
+    return m_otherDrives.back();
 }
 
 Harness::~Harness()
@@ -54,6 +69,8 @@ void Harness::run(uint32_t ticks)
     for (uint32_t i = 0; i < ticks; ++i) {
         m_window->handleTimeout();
         m_drive.advance(TickCounter::now());
+        for (sim::VirtualDrive &other : m_otherDrives)
+            other.advance(TickCounter::now());
         ++m_ticksRun;
         if (m_engineHeldFor > 0)
             --m_engineHeldFor;
@@ -82,6 +99,8 @@ Harness::SleepCounts Harness::runSleeping(uint32_t ticks)
         }
         m_bytesArrived = false;
         m_drive.advance(TickCounter::now());
+        for (sim::VirtualDrive &other : m_otherDrives)
+            other.advance(TickCounter::now());
         const bool requestPlaced = SdoClient::requestPending();
         const bool engineDue = m_engineWake >= 0 && int32_t(TickCounter::now() - uint32_t(m_engineWake)) >= 0;
         if (requestPlaced || engineDue || m_bytesArrived) {

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
 
     MainWindow &window() { return *m_window; }
     sim::VirtualDrive &drive() { return m_drive; }
+    // Another drive on the same line: it hears every frame the tool sends, and
+    // the tool hears what it says.
+    sim::VirtualDrive &addDrive(uint8_t node);
 
     // Steps the system by `ticks` ticks.
     void run(uint32_t ticks);
@@ -97,8 +101,11 @@ public:
     const QVector<QByteArray> &receivedBursts() const { return m_received; }
 
 private:
+    void wireToTool(sim::VirtualDrive &drive);
+
     std::unique_ptr<MainWindow> m_window;
     sim::VirtualDrive m_drive;
+    std::deque<sim::VirtualDrive> m_otherDrives;
     QVector<Box> m_boxes;
     QVector<SentFrame> m_sent;
     QVector<QByteArray> m_received;
