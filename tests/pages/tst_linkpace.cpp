@@ -76,7 +76,8 @@ private slots:
         QTest::addColumn<uint16_t>("code");
         QTest::addColumn<uint32_t>("ticks");  // long enough for the 50-tick pace to finish
         QTest::addColumn<int>("silentObject");  // the drive never answers it (0: none)
-        QTest::addColumn<bool>("timeOuts");     // most gaps are the 40-tick time-outs, which stay
+        // Most gaps are not the pace's to set (the 40-tick time-outs, a sweep's frame a tick).
+        QTest::addColumn<bool>("ownSpacing");
         QTest::newRow("status rotation, two cycles") << uint8_t(0) << uint16_t(0) << 1700u << 0 << false;
         QTest::newRow("basic parameters, read") << uint8_t(1) << uint16_t(0x1001) << 1500u << 0 << false;
         QTest::newRow("basic parameters, write") << uint8_t(1) << uint16_t(0x1002) << 1500u << 0 << false;
@@ -97,6 +98,9 @@ private slots:
         QTest::newRow("step program, one move") << uint8_t(5) << uint16_t(0x5001) << 6000u << 0 << false;
         QTest::newRow("SDO debug, read") << uint8_t(6) << uint16_t(0x6001) << 500u << 0 << false;
         QTest::newRow("SDO debug, write refused (three aborts)") << uint8_t(6) << uint16_t(0x6002) << 500u << 0 << true;
+        QTest::newRow("bus, scan") << uint8_t(8) << uint16_t(0x8001) << 3000u << 0 << true;
+        QTest::newRow("bus, error history of node 1") << uint8_t(8) << uint16_t(0x8101) << 1000u << 0 << false;
+        QTest::newRow("bus, NMT start to every node") << uint8_t(8) << uint16_t(0x8800) << 500u << 0 << true;
         QTest::newRow("one-key read") << uint8_t(7) << uint16_t(0x7001) << 9000u << 0 << false;
         QTest::newRow("one-key configure") << uint8_t(7) << uint16_t(0x7002) << 9000u << 0 << false;
     }
@@ -106,7 +110,7 @@ private slots:
         QFETCH(uint16_t, code);
         QFETCH(uint32_t, ticks);
         QFETCH(int, silentObject);
-        QFETCH(bool, timeOuts);
+        QFETCH(bool, ownSpacing);
         Run fifty = record(LinkPace::Pace::Ticks50, page, code, ticks, uint16_t(silentObject));
         Run answer = record(LinkPace::Pace::OnAnswer, page, code, ticks, uint16_t(silentObject));
         QVERIFY(!fifty.frames.isEmpty());
@@ -117,7 +121,7 @@ private slots:
         QCOMPARE(answer.boxes, fifty.boxes);
         QCOMPARE(answer.result, fifty.result);
         // The answer pace did change the spacing.
-        if (!timeOuts && fifty.frames.size() > 1) {
+        if (!ownSpacing && fifty.frames.size() > 1) {
             QVERIFY2(fifty.medianGap >= 50, qPrintable(QString::number(fifty.medianGap)));
             QVERIFY2(answer.medianGap < 50, qPrintable(QString::number(answer.medianGap)));
         }
