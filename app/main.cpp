@@ -6,6 +6,8 @@
 #include "app/linkoptions.h"
 #include "app/mainwindow.h"
 #include "app/nodisplay.h"
+#include "app/paceoption.h"
+#include "app/tracecommand.h"
 #include "serial/comcfg.h"
 
 #include <QApplication>
@@ -62,6 +64,8 @@ struct Options {
     HeadlessOptions commissioning;
     bool bus = false;  // --scan or --nmt
     HeadlessBusOptions busOptions;
+    bool trace = false;
+    TraceOptions traceOptions;
     bool linkGiven = false;  // --port or --can: the link opened at start-up
     comcfg_t link;
 };
@@ -75,6 +79,7 @@ const char kDescription[] =
     "  axiscope-corvex --port P [--baud B] --node N --verify-config FILE.xml [--groups LIST]\n"
     "  axiscope-corvex --port P [--baud B] --scan\n"
     "  axiscope-corvex --port P [--baud B] --nmt start|stop|preop|reset|reset-comm --node N|all\n"
+    "  axiscope-corvex --port P [--baud B] [--node N] --trace LIST --seconds S --out FILE.csv\n"
     "  (--can PLUGIN:INTERFACE [--bitrate N] in place of --port and --baud: over a CAN interface)\n"
     "FILE may be a DCF (.dcf, or an .eds to configure or compare with) in place of the XML file.\n"
     "--node takes a list (1,5,7-9): the nodes are done one after the other on the same link,\n"
@@ -92,6 +97,10 @@ const char kDescription[] =
     "LIST: comma-separated, any of basic, mode-group1, homing, io, pdo (default: all).\n"
     "Progress goes to stderr, one line as each group starts and ends, with the\n"
     "progress bar's percentage.\n"
+    "--trace samples the objects of LIST in turn for S seconds, as the scope tab does,\n"
+    "and writes them to FILE.csv as its export does; an object is INDEX (32-bit signed)\n"
+    "or INDEX:SUB:WIDTH[s|u] in hexadecimal, e.g. 6064,606C,6041:0:16u.  --pace answer\n"
+    "samples as fast as the drive answers.\n"
     "Exit status: 0 success; 1 the port cannot be opened or the drive failed (the line\n"
     "names the group and direction); 2 bad arguments, or a file that cannot be read, is\n"
     "not well-formed XML or has damaged entries or pages (nothing is sent then), or a\n"
@@ -155,6 +164,27 @@ void parseCommissioning(const QCommandLineParser &parser, Options &options, cons
     }
 }
 
+void parseTrace(const QCommandLineParser &parser, Options &options)
+{
+    QString error;
+    if (!TraceCommand::fromParser(parser, options.traceOptions, error))
+        fail("%s", error);
+    options.trace = TraceCommand::isSet(parser);
+    if (!options.trace)
+        return;
+    if (options.headless || options.bus)
+        fail("--trace cannot go with --read-config, --write-config, --scan or --nmt");
+    if (options.sdoDebug)
+        fail("--sdo-debug needs the window; it cannot go with --trace");
+    if (!options.linkGiven)
+        fail("--trace needs --port or --can");
+    TraceOptions &t = options.traceOptions;
+    t.link = options.link;
+    t.node = options.node;
+    t.where = options.link.linkKind == LinkCan ? linkLabelText(options.link)
+                                               : QStringLiteral("%1 at %2 baud").arg(options.port).arg(options.baud);
+}
+
 // Exits with status 2 and a message on stderr for a value it cannot use.
 Options parseCommandLine(const QCoreApplication &app)
 {
@@ -199,6 +229,8 @@ Options parseCommandLine(const QCoreApplication &app)
     parser.addOption(storeOption);
     LinkOptions::addCanOptions(parser);
     HeadlessBus::addOptions(parser);
+    PaceOption::add(parser);
+    TraceCommand::addOptions(parser);
     if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(parser.errorText()));
         std::exit(2);
@@ -247,6 +279,10 @@ Options parseCommandLine(const QCoreApplication &app)
         }
     }
     QString linkError;
+    if (!PaceOption::apply(parser, linkError)) {
+        std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
+        std::exit(2);
+    }
     if (!LinkOptions::linkFromOptions(parser, options.port, options.baud, options.link, options.linkGiven, linkError)) {
         std::fprintf(stderr, "axiscope-corvex: %s\n", qPrintable(linkError));
         std::exit(2);
@@ -263,6 +299,7 @@ Options parseCommandLine(const QCoreApplication &app)
     if (!options.bus)
         parseCommissioning(parser, options, readOption, writeOption, verifyOption, groupsOption, storeOption, nodeOption,
                            nodes);
+    parseTrace(parser, options);
     return options;
 }
 
@@ -270,8 +307,8 @@ Options parseCommandLine(const QCoreApplication &app)
 
 int main(int argc, char *argv[])
 {
-    // Commissioning without a window, help and version need no display: unless told
-    // otherwise the platform is the offscreen one (chosen before the application exists).
+    // Commissioning and the trace without a window, help and version need no display: unless
+    // told otherwise the platform is the offscreen one (chosen before the application exists).
     if (needsNoDisplay(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -281,12 +318,15 @@ int main(int argc, char *argv[])
 
 #ifdef Q_OS_UNIX
     // A run without a window that is ended by a signal has not succeeded.
-    installTerminationHandlers(&app, options.headless || options.bus ? HeadlessCommissioning::DriveFailed : 0);
+    installTerminationHandlers(&app, options.headless || options.bus || options.trace ? HeadlessCommissioning::DriveFailed
+                                                                                         : 0);
 #endif
     if (options.bus)
         return HeadlessBus(options.busOptions).exec();
     if (options.headless)
         return HeadlessCommissioning(options.commissioning).exec();
+    if (options.trace)
+        return TraceCommand(options.traceOptions).exec();
 
     MainWindow window;
     window.setNodeAddress(options.node);

@@ -13,6 +13,7 @@
 #include "pages/page.h"
 #include "pages/pdopage.h"
 #include "pages/programpage.h"
+#include "pages/scopepage.h"
 #include "pages/sdodebugpage.h"
 #include "paramfile/comparewithdrive.h"
 #include "paramfile/onekeypage.h"
@@ -78,6 +79,7 @@ const PageRow kPageTable[] = {
     {"tab_6", nullptr, &makePage<SdoDebugPage>},
     {"tab_7", nullptr, &makeOneKeyPage},
     {"tab_bus", QT_TRANSLATE_NOOP("MainWindow", "总线"), &makePage<BusPage>},
+    {"tab_scope", QT_TRANSLATE_NOOP("MainWindow", "示波器"), &makePage<ScopePage>},
 };
 
 } // namespace
@@ -126,6 +128,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildPages();
     wirePages();
+    showLinkPace();
     resetPageJobState();
 
     ui->menu_language->menuAction()->setVisible(false);
@@ -194,6 +197,12 @@ void MainWindow::wirePages()
     m_paramFile->setNodeSource([this]() { return nodeAddress(); });
     m_compare = std::make_unique<CompareWithDrive>(*m_paramFile, oneKeyPage(), this);
     connect(&busPage(), &BusPage::useNodeRequested, this, [this](int node) { setNodeAddress(node); });
+    // The scope samples in the status monitor's place while it runs, and
+    // triggers on the motion buttons when armed on motion.
+    m_scheduler.setMonitorStandIn([this](uint8_t node, bool enabled) { return scopePage().runInMonitorSlot(node, enabled); });
+    connect(&scopePage(), &ScopePage::runningChanged, this, [this](bool) { wakeTickLoop(); });
+    connect(&modeControlPage(), &ModeControlPage::motionStarted, &scopePage(), &ScopePage::motionStarted);
+    connect(&programPage(), &ProgramPage::programStarted, &scopePage(), &ScopePage::motionStarted);
 }
 
 Page &MainWindow::page(uint8_t number) const
@@ -213,6 +222,7 @@ ProgramPage &MainWindow::programPage() const { return static_cast<ProgramPage &>
 SdoDebugPage &MainWindow::sdoDebugPage() const { return static_cast<SdoDebugPage &>(page(6)); }
 OneKeyPage &MainWindow::oneKeyPage() const { return static_cast<OneKeyPage &>(page(7)); }
 BusPage &MainWindow::busPage() const { return static_cast<BusPage &>(page(8)); }
+ScopePage &MainWindow::scopePage() const { return static_cast<ScopePage &>(page(9)); }
 
 void MainWindow::retranslatePageTabs()
 {

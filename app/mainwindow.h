@@ -30,6 +30,7 @@ class PdoPage;
 class ProgramPage;
 class OneKeyPage;
 class BusPage;
+class ScopePage;
 class ParamFile;
 class CompareWithDrive;
 class uartCfg;
@@ -64,7 +65,8 @@ public:
     // soft timer).  Scheduler grid points before that planned run are known to
     // be idle, so a tick that wakes earlier for something else does not run
     // the scheduler late for them.  A request, a port event or a menu choice
-    // wakes the loop and drops the plan.
+    // wakes the loop and moves the plan to the next grid point; on the answer
+    // pace the end of a transfer wakes it too and is a turn at once.
     int planNextTick();
 
     // Opens the given port at start-up as a confirmation of the dialog would.
@@ -94,6 +96,7 @@ public:
     SdoDebugPage &sdoDebugPage() const;
     OneKeyPage &oneKeyPage() const;
     BusPage &busPage() const;
+    ScopePage &scopePage() const;
     ParamFile &paramFile() { return *m_paramFile; }
     CompareWithDrive &compareWithDrive() { return *m_compare; }
 
@@ -124,6 +127,11 @@ public slots:
     void on_actionHomepage_triggered();
     void on_actionAuto_triggered();
     void on_actionManual_triggered();
+    // The link's pace for this run (not kept in the settings file).
+    void on_actionPace50_triggered();
+    void on_actionPaceAnswer_triggered();
+    // The menu and the scope's label show the pace in force (after --pace, say).
+    void showLinkPace();
     void on_actionLynx42_triggered();
     void on_actionOrca57_triggered();
     void on_action_English_triggered();
@@ -148,6 +156,8 @@ private:
     void retranslatePageTabs();
     void updatePortUi();
     void onTickTimer();
+    // One scheduler turn (and on the answer pace the runs that follow it at once).
+    void runScheduler();
     void wakeTickLoop();
     void setPortOpen(bool open);
     void showPortOpened();
@@ -184,6 +194,7 @@ private:
     bool m_schedulerPlanned = false;   // planNextTick set m_plannedSchedulerRun
     uint32_t m_plannedSchedulerRun = 0;
     uint32_t m_labelStamp = 0;
+    uint32_t m_transfersSeen = 0;      // SdoClient::transfersEnded() at the last scheduler run
     bool m_linkShown = false;
 
     PageJobState m_jobs;

@@ -2,12 +2,14 @@
 
 #include "app/headlessbus.h"
 #include "app/headlesscommissioning.h"
+#include "app/tracecommand.h"
 
 #include <cstring>
 
 bool needsNoDisplay(int argc, char **argv)
 {
-    if (HeadlessCommissioning::requested(argc, argv) || HeadlessBus::requested(argc, argv))
+    if (HeadlessCommissioning::requested(argc, argv) || HeadlessBus::requested(argc, argv)
+        || TraceCommand::requested(argc, argv))
         return true;
     // Only the option alone: anywhere else "-v" could be another option's value,
     // and a window must never open offscreen, unseen.

@@ -5,7 +5,10 @@
 #include "app/mainwindow.h"
 
 #include "base/tickcounter.h"
+#include "pages/pagejobstate.h"
+#include "pages/scopepage.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 
 #include <QLabel>
@@ -16,6 +19,8 @@
 namespace {
 constexpr uint32_t kSchedulerTicks = 6;  // the scheduler's grid
 constexpr uint32_t kLabelTicks = 100;    // the label is refreshed once more than this many ticks have passed
+// On the answer pace: runs that may follow a run at once while the turn stays free.
+constexpr int kFollowUpRuns = 2;
 } // namespace
 
 void MainWindow::restartTickLoop()
@@ -23,6 +28,7 @@ void MainWindow::restartTickLoop()
     const uint32_t now = TickCounter::now();
     m_nextSchedulerTick = now + kSchedulerTicks;
     m_labelStamp = now;
+    m_transfersSeen = SdoClient::transfersEnded();
 }
 
 void MainWindow::handleTimeout()
@@ -33,19 +39,23 @@ void MainWindow::handleTimeout()
     // late or bunched, so a call may find the point passed: the run happens
     // then, once, and grid points the loop slept through are skipped.
     const uint32_t late = now - m_nextSchedulerTick;
+    bool runNow = false;
     if (int32_t(late) >= 0) {
         m_nextSchedulerTick += kSchedulerTicks * (late / kSchedulerTicks + 1);
         // Woken before the planned run (for the label, say): the grid points
         // passed were idle, and a late run for them could act where the
         // punctual one could not.
-        const bool idlePoint = m_schedulerPlanned && int32_t(now - m_plannedSchedulerRun) < 0;
-        if (!idlePoint) {
-            m_schedulerPlanned = false;
-            if (isPortOpen())
-                m_scheduler.run(m_autoRefresh);
-            else
-                m_jobs.resetPageJobState();
-        }
+        runNow = !(m_schedulerPlanned && int32_t(now - m_plannedSchedulerRun) < 0);
+    }
+    // On the answer pace the end of a transfer is a turn at once, off the grid.
+    if (!runNow && isPortOpen() && LinkPace::onAnswer() && SdoClient::transfersEnded() != m_transfersSeen)
+        runNow = true;
+    if (runNow) {
+        m_schedulerPlanned = false;
+        if (isPortOpen())
+            runScheduler();
+        else
+            m_jobs.resetPageJobState();
     }
     if (now - m_labelStamp > kLabelTicks) {
         m_labelStamp = now;
@@ -57,6 +67,20 @@ void MainWindow::handleTimeout()
     }
 }
 
+void MainWindow::runScheduler()
+{
+    const uint32_t ended = SdoClient::transfersEnded();
+    const bool afterAnEnd = ended != m_transfersSeen;
+    m_transfersSeen = ended;
+    m_scheduler.run(m_autoRefresh);
+    // A turn that took an answer and placed nothing leaves the link free: on
+    // the answer pace the next turn follows at once, not a grid step later.
+    if (!afterAnEnd || !LinkPace::onAnswer())
+        return;
+    for (int i = 0; i < kFollowUpRuns && turnIsEligible(); ++i)
+        m_scheduler.run(m_autoRefresh);
+}
+
 void MainWindow::onTickTimer()
 {
     handleTimeout();
@@ -65,7 +89,16 @@ void MainWindow::onTickTimer()
 
 void MainWindow::wakeTickLoop()
 {
-    m_schedulerPlanned = false;
+    // The grid points slept through were idle (nothing asked for a run then):
+    // the plan becomes the first point from now on, so that a request made
+    // now is taken there and not by a late run for a point already past.
+    if (m_schedulerPlanned) {
+        const uint32_t now = TickCounter::now();
+        uint32_t next = m_nextSchedulerTick;
+        while (int32_t(now - next) >= 0)
+            next += kSchedulerTicks;
+        m_plannedSchedulerRun = next;
+    }
     // A stopped timer means the loop is driven by hand (tests): leave it so.
     if (m_tickTimer && m_tickTimer->isActive())
         m_tickTimer->start(0);
@@ -88,7 +121,7 @@ int MainWindow::planNextTick()
         wait = qMin(wait, softTimer);
 
     // A scheduler run can act only on its grid, and then only when a job code
-    // waits, or when something runs (a page job, the status rotation) and the
+    // waits, or when something runs (a page job, the status rotation, the scope) and the
     // turn is eligible: from the grid point at or after lastTxTick + 50.
     const PageJobState &jobs = m_jobs;
     const bool jobStateSet = jobs.pageJobCode || jobs.pageJobOwner || jobs.pageJobBusy
@@ -99,9 +132,16 @@ int MainWindow::planNextTick()
         runNeeded = jobStateSet;  // wiped on the next grid point
     } else if (jobs.pageJobCode || SdoClient::requestPending()) {
         runNeeded = true;
-    } else if (jobs.pageJobBusy || m_autoRefresh) {
+    } else if (jobs.pageJobBusy || m_autoRefresh || scopePage().running()) {
         runNeeded = true;
-        const int32_t gap = int32_t(lastTxTick() + 50 - m_nextSchedulerTick);
+        // On the answer pace a free turn is due at the next grid point (or
+        // once the status monitor's pause is over), and the end of an open
+        // transfer wakes the loop; the 50-tick point stays planned behind it.
+        int32_t gap = int32_t(lastTxTick() + 50 - m_nextSchedulerTick);
+        if (LinkPace::onAnswer() && !SdoClient::transferOpen()) {
+            const bool monitorTurn = m_autoRefresh && !jobs.pageJobBusy && !scopePage().running();
+            gap = monitorTurn ? int32_t(now + uint32_t(m_statusMonitor.ticksToPauseEnd()) - m_nextSchedulerTick) : 0;
+        }
         if (gap > 0)
             run += kSchedulerTicks * ((uint32_t(gap) + kSchedulerTicks - 1) / kSchedulerTicks);
     }

@@ -34,6 +34,13 @@ void MainWindow::createSerialSide()
                                       Qt::QueuedConnection);
         },
         this);
+    // On the answer pace the next turn comes as soon as a transfer ends.
+    SdoClient::setTransferEndHandler(
+        [](void *window) {
+            QMetaObject::invokeMethod(static_cast<MainWindow *>(window), &MainWindow::wakeTickLoop,
+                                      Qt::QueuedConnection);
+        },
+        this);
 }
 
 void MainWindow::startLinkWorker(const comcfg_t &cfg)
@@ -86,6 +93,7 @@ void MainWindow::shutDownSerialSide()
     // the worker's last reports have nobody left to read them.
     m_closing.store(true);
     SdoClient::setLinkChangeHandler(nullptr, nullptr);
+    SdoClient::setTransferEndHandler(nullptr, nullptr);
     disconnect(m_worker, nullptr, this, nullptr);
     // Detached before the wait: a worker that does not stop in time must not
     // keep a way into this window.

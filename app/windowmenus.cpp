@@ -5,6 +5,8 @@
 
 #include "app/settingsfile.h"
 #include "pages/basicparampage.h"
+#include "pages/scopepage.h"
+#include "protocol/linkpace.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
@@ -38,6 +40,28 @@ void MainWindow::on_actionManual_triggered()
     m_autoRefresh = false;
     ui->actionAuto->setChecked(false);
     ui->actionManual->setChecked(true);
+}
+
+void MainWindow::on_actionPace50_triggered()
+{
+    LinkPace::set(LinkPace::Pace::Ticks50);
+    showLinkPace();
+    wakeTickLoop();
+}
+
+void MainWindow::on_actionPaceAnswer_triggered()
+{
+    LinkPace::set(LinkPace::Pace::OnAnswer);
+    showLinkPace();
+    wakeTickLoop();
+}
+
+void MainWindow::showLinkPace()
+{
+    const bool onAnswer = LinkPace::onAnswer();
+    ui->actionPace50->setChecked(!onAnswer);
+    ui->actionPaceAnswer->setChecked(onAnswer);
+    scopePage().updateRateLabel();
 }
 
 void MainWindow::applyModel(uint32_t model)

@@ -5,15 +5,17 @@
 namespace {
 
 // The monotonic clock, started once (a const timer is safe to read from any thread).
-int64_t monotonicMs()
+const QElapsedTimer &monotonic()
 {
     static const QElapsedTimer clock = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return clock.elapsed();
+    return clock;
 }
+
+int64_t monotonicMs() { return monotonic().elapsed(); }
 
 // Wall clock: now = g_base + (monotonic ms - g_origin).  Manual clock: now = g_manual.
 std::atomic<bool> g_manualClock{false};
@@ -46,6 +48,14 @@ uint32_t now()
         return g_manual.load(std::memory_order_relaxed);
     const int64_t ms = monotonicMs() - g_origin.load(std::memory_order_relaxed);
     return g_base.load(std::memory_order_relaxed) + uint32_t(ms);
+}
+
+int64_t nowMicros()
+{
+    if (g_manualClock.load(std::memory_order_relaxed))
+        return int64_t(g_manual.load(std::memory_order_relaxed)) * 1000;
+    const int64_t us = monotonic().nsecsElapsed() / 1000 - g_origin.load(std::memory_order_relaxed) * 1000;
+    return int64_t(g_base.load(std::memory_order_relaxed)) * 1000 + us;
 }
 
 void advance()

@@ -22,6 +22,10 @@ uint32_t now();
 // True once at least `ticks` have passed since `stamp`, across the wrap.
 inline bool elapsed(uint32_t stamp, uint32_t ticks) { return uint32_t(now() - stamp) >= ticks; }
 
+// Any thread: the same clock in microseconds (64 bits, no wrap), for time
+// stamps finer than a tick.  The manual clock gives whole ticks.
+int64_t nowMicros();
+
 // GUI thread, from the tick loop: with the manual clock one tick passes; then
 // every armed slot whose delay has passed fires (slot 0 first) and is disarmed.
 void advance();

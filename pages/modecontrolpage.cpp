@@ -78,6 +78,24 @@ void ModeControlPage::retranslate()
     m_form->retranslateUi(m_widget);
 }
 
+namespace {
+bool startsMotion(uint16_t code)
+{
+    switch (code) {
+    case VelocityMode:
+    case RelativeMove:
+    case AbsoluteMove:
+    case BackAndForth:
+    case TwoSegmentOnce:
+    case TwoSegmentCycle:
+    case HomingStart:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void ModeControlPage::connectButtons()
 {
     struct Binding {
@@ -117,6 +135,8 @@ void ModeControlPage::connectButtons()
             m_jobs.requestPageJob(2, code);
             if (mark)
                 m_jobs.markPageJobRequested();
+            if (startsMotion(code))
+                emit motionStarted();
         });
     }
 }

@@ -46,6 +46,11 @@ public:
     uint8_t motionStep() const { return m_motionStep; }
     uint16_t targetPollCounter() const { return m_targetPollCounter; }
 
+signals:
+    // A motion button was pressed: velocity mode, a relative or absolute move,
+    // back-and-forth, two segments, homing (a scope armed on motion triggers on it).
+    void motionStarted();
+
 private:
     void connectButtons();
     QSpinBox *group1Spin(uint16_t index) const;

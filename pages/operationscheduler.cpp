@@ -19,7 +19,8 @@ void OperationScheduler::run(bool autoRefresh)
 {
     const uint16_t codeAtStart = m_jobs.pageJobCode;
     m_currentNode = uint8_t(m_nodeAddress());
-    m_monitor.runStatusMonitor(m_currentNode, m_jobs.pageJobBusy ? false : autoRefresh);
+    if (!(m_standIn && m_standIn(m_currentNode, !m_jobs.pageJobBusy)))
+        m_monitor.runStatusMonitor(m_currentNode, m_jobs.pageJobBusy ? false : autoRefresh);
     for (uint8_t page = 1; page <= m_pages.size(); ++page) {
         if (m_pages[page - 1])
             m_pages[page - 1](m_currentNode,

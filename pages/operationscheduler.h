@@ -1,6 +1,6 @@
 #pragma once
 // One scheduler run every sixth tick while the port is open: the status
-// monitor's turn, then every page's sequencer in the order of the page
+// monitor's turn (or the scope's, while it runs), then every page's sequencer in the order of the page
 // numbers (the one-key sequencer, page 7, among them), then the job code is
 // consumed.
 
@@ -27,6 +27,11 @@ public:
     void setPageSequencer(uint8_t page, Sequencer sequencer);
     void setOneKeySequencer(Sequencer sequencer) { setPageSequencer(kOneKeyPage, std::move(sequencer)); }
 
+    // Takes the status monitor's slot while it returns true (the scope while
+    // it runs); `enabled` is false while a page job runs.
+    using MonitorStandIn = std::function<bool(uint8_t node, bool enabled)>;
+    void setMonitorStandIn(MonitorStandIn standIn) { m_standIn = std::move(standIn); }
+
     void run(bool autoRefresh);
 
     uint8_t currentNode() const { return m_currentNode; }
@@ -37,5 +42,6 @@ private:
     StatusMonitor &m_monitor;
     NodeSource m_nodeAddress;
     std::array<Sequencer, kMaxPage> m_pages;
+    MonitorStandIn m_standIn;
     uint8_t m_currentNode = 1;
 };

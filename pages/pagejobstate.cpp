@@ -2,6 +2,7 @@
 
 #include "base/tickcounter.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 
 namespace {
@@ -12,5 +13,9 @@ bool turnIsEligible()
 {
     // The request first: the engine publishes it as sent only after
     // lastTxTick has moved, so the stamp read next is never older than it.
-    return !SdoClient::requestPending() && TickCounter::elapsed(lastTxTick(), kTurnTicks);
+    if (SdoClient::requestPending())
+        return false;
+    if (LinkPace::onAnswer())
+        return !SdoClient::transferOpen();
+    return TickCounter::elapsed(lastTxTick(), kTurnTicks);
 }

@@ -160,6 +160,7 @@ void ProgramPage::onStartClicked()
     m_jobs.requestPageJob(kPageNumber, kRunJob);
     setProgramPageDisabled(false, true);
     showProgramStatus(QStringLiteral("启动中"));
+    emit programStarted();
 }
 
 void ProgramPage::onStopClicked()

@@ -57,6 +57,10 @@ public:
     const ProgramSequencer &sequencer() const { return m_sequencer; }
     QTreeWidget *table() const;
 
+signals:
+    // The start button was pressed (a scope armed on motion triggers on it).
+    void programStarted();
+
 private:
     struct Row {
         QTreeWidgetItem *item = nullptr;

@@ -3,6 +3,7 @@
 #include "base/tickcounter.h"
 #include "pages/pagejobstate.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 
 const uint16_t StatusMonitor::kObjects[kObjectCount] = {0x603F, 0x6061, 0x6064, 0x60FD,
@@ -12,6 +13,7 @@ namespace {
 constexpr uint8_t kAnswerPhase = 100;
 constexpr uint8_t kFirstPause = 8;
 constexpr uint8_t kLastPause = 14;
+constexpr uint32_t kPauseTicks = 50;
 } // namespace
 
 StatusMonitor::StatusMonitor(StatusDisplay &display)
@@ -23,6 +25,12 @@ void StatusMonitor::runStatusMonitor(uint8_t node, bool enabled)
 {
     if (!turnIsEligible() || !enabled)
         return;
+    // On the answer pace the link is free as soon as a transfer ends, but a
+    // pause still lasts its 50 ticks: it is the monitor's own and holds back
+    // only the monitor.
+    if (m_pauseHolds && LinkPace::onAnswer() && !TickCounter::elapsed(m_pauseStamp, kPauseTicks))
+        return;
+    m_pauseHolds = false;
     if (m_phase < kObjectCount) {
         SdoClient::requestRead(node, kObjects[m_phase], 0);
         m_phase = uint8_t(m_phase + kAnswerPhase);
@@ -33,8 +41,10 @@ void StatusMonitor::runStatusMonitor(uint8_t node, bool enabled)
         }
         m_phase = uint8_t(m_phase - (kAnswerPhase - 1));
     } else if (m_phase >= kFirstPause && m_phase <= kLastPause) {
-        // The pauses hold back the pages too: they wait on the same stamp.
+        // On the 50-tick pace the pauses hold back the pages too: they wait on the same stamp.
         setLastTxTick(TickCounter::now());
+        m_pauseStamp = TickCounter::now();
+        m_pauseHolds = true;
         m_phase = m_phase == kLastPause ? 0 : uint8_t(m_phase + 1);
     } else {
         m_phase = 0;
@@ -74,4 +84,12 @@ void StatusMonitor::showAnswer()
     default:
         break;
     }
+}
+
+int32_t StatusMonitor::ticksToPauseEnd() const
+{
+    if (!m_pauseHolds || !LinkPace::onAnswer())
+        return 0;
+    const uint32_t passed = TickCounter::now() - m_pauseStamp;
+    return passed >= kPauseTicks ? 0 : int32_t(kPauseTicks - passed);
 }

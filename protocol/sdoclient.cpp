@@ -2,6 +2,7 @@
 
 #include "base/tickcounter.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +42,9 @@ std::atomic<uint8_t> g_resValue8{0};
 std::atomic<uint16_t> g_resValue16{0};
 std::atomic<uint32_t> g_resValue32{0};
 std::atomic<bool> g_linkAlive{false};
+// When the bytes that completed the last answer were read (microseconds).
+std::atomic<int64_t> g_resMicros{0};
+int64_t g_feedMicros = 0;  // worker thread only: the present feedReceived call's reading
 
 // Engine state: only the thread that steps poll() touches it (the state is
 // atomic for the diagnostics accessor).
@@ -69,6 +73,11 @@ std::atomic<void *> g_wakeContext{nullptr};
 // Whoever shows the link state, told when it changes (rarely: a first answer, a time-out).
 std::atomic<SdoClient::WakeHandler> g_linkHandler{nullptr};
 std::atomic<void *> g_linkContext{nullptr};
+
+// Whoever places the next request on the answer pace, told when a transfer ends.
+std::atomic<SdoClient::WakeHandler> g_endHandler{nullptr};
+std::atomic<void *> g_endContext{nullptr};
+std::atomic<uint32_t> g_transfersEnded{0};
 
 // Whoever watches the bus, given every received frame.
 std::atomic<SdoClient::FrameObserver> g_frameObserver{nullptr};
@@ -303,6 +312,34 @@ bool beginOtherKind()
     }
 }
 
+// The engine is free again.  Published after the result (release), so that
+// whoever sees the transfer closed also sees how it ended.
+void endTransfer()
+{
+    g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_release);
+    g_transfersEnded.fetch_add(1, std::memory_order_release);
+    if (!LinkPace::onAnswer())
+        return;
+    if (SdoClient::WakeHandler ended = g_endHandler.load(std::memory_order_acquire))
+        ended(g_endContext.load(std::memory_order_acquire));
+}
+
+// On the answer pace a transmission ends with its answer: a confirmation ends
+// the transfer at once; an abort is transmitted again at once, as the 40-tick
+// time-out would do later, until the three transmissions are spent.
+void takeAnswerOnAnswerPace(uint8_t status)
+{
+    if (status == uint8_t(SdoStatus::Confirmed)) {
+        endTransfer();
+        return;
+    }
+    g_status.store(uint8_t(SdoStatus::None), std::memory_order_release);
+    if (g_transmissionsLeft > 0 && !newRequestPending())
+        transmitActive();
+    else
+        endTransfer();
+}
+
 void engineStep()
 {
     const uint32_t now = TickCounter::now();
@@ -338,22 +375,31 @@ void engineStep()
         transmitActive();
         return;
     case SdoEngineState::Waiting:
-        if (g_status.load(std::memory_order_acquire) == uint8_t(SdoStatus::Confirmed))
+    {
+        const uint8_t status = g_status.load(std::memory_order_acquire);
+        if (status != uint8_t(SdoStatus::None) && LinkPace::onAnswer()) {
+            takeAnswerOnAnswerPace(status);
+            return;
+        }
+        if (status == uint8_t(SdoStatus::Confirmed))
             g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
         if (now - g_sendTick > kRetryTicks) {
             g_status.store(uint8_t(SdoStatus::None), std::memory_order_release);
             setLinkAlive(false);
-            const bool newRequest = newRequestPending();
-            g_state.store(uint8_t((newRequest || g_transmissionsLeft == 0) ? SdoEngineState::Idle
-                                                                            : SdoEngineState::Resend),
-                          std::memory_order_relaxed);
+            if (newRequestPending() || g_transmissionsLeft == 0)
+                endTransfer();
+            else
+                g_state.store(uint8_t(SdoEngineState::Resend), std::memory_order_relaxed);
         }
         if (now - g_sendTick > kTurnTicks)
-            g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_relaxed);
+            endTransfer();
         return;
+    }
     case SdoEngineState::Answered:
-        if (now - g_sendTick > kTurnTicks)
-            g_state.store(uint8_t(SdoEngineState::Idle), std::memory_order_relaxed);
+        // On the answer pace an answered turn (an upload's last exchange, an
+        // NMT command, a sweep's last frame) ends at once.
+        if (LinkPace::onAnswer() || now - g_sendTick > kTurnTicks)
+            endTransfer();
         return;
     case SdoEngineState::Sweeping:
         // A request placed meanwhile goes first; the sweep is given up.
@@ -381,6 +427,11 @@ void decodeResponse(const uint8_t *f)
     if (g_active.kind == SdoClient::KindNmt || g_active.kind == SdoClient::KindSweep)
         return;  // nothing the engine waits for
     const uint16_t index = uint16_t(data[1] | (data[2] << 8));
+    // On the answer pace the next request follows the first answer at once:
+    // a drive that answered a retransmission as well sends a second answer
+    // that must not pass for the next request's.  Every answer names its object.
+    if (LinkPace::onAnswer() && (index != g_active.index || data[3] != g_active.subIndex))
+        return;
     switch (data[0]) {
     case 0x4F:
         g_resIndex.store(index, std::memory_order_relaxed);
@@ -411,6 +462,7 @@ void decodeResponse(const uint8_t *f)
     default:
         return;
     }
+    g_resMicros.store(g_feedMicros, std::memory_order_relaxed);
     g_status.store(uint8_t(SdoStatus::Confirmed), std::memory_order_release);
     setLinkAlive(true);
 }
@@ -500,6 +552,7 @@ uint8_t resultBitWidth() { return g_resBitWidth.load(std::memory_order_relaxed);
 uint8_t resultValue8() { return g_resValue8.load(std::memory_order_relaxed); }
 uint16_t resultValue16() { return g_resValue16.load(std::memory_order_relaxed); }
 uint32_t resultValue32() { return g_resValue32.load(std::memory_order_relaxed); }
+int64_t resultMicros() { return g_resMicros.load(std::memory_order_relaxed); }
 bool linkAlive() { return g_linkAlive.load(std::memory_order_relaxed); }
 void clearLinkAlive() { g_linkAlive.store(false, std::memory_order_relaxed); }
 
@@ -514,6 +567,7 @@ void feedReceived(const char *bytes, int count)
     if (!bytes || count < 1)
         return;
     g_lastRxTick = TickCounter::now();
+    g_feedMicros = TickCounter::nowMicros();
     for (int i = 0; i < count; ++i) {
         const int n = g_rxCount.load(std::memory_order_relaxed);
         g_rxBuffer[n] = uint8_t(bytes[i]);
@@ -546,12 +600,15 @@ int32_t ticksUntilNextStep()
     case SdoEngineState::Waiting:
         // An answer moves the engine on at its next step; without one, the
         // time-out is the next thing that can happen.
-        consider(g_status.load(std::memory_order_acquire) == uint8_t(SdoStatus::Confirmed)
-                     ? 0
-                     : until(g_sendTick, kRetryTicks + 1));
+    {
+        const uint8_t status = g_status.load(std::memory_order_acquire);
+        const bool answered = status == uint8_t(SdoStatus::Confirmed)
+                              || (status == uint8_t(SdoStatus::Aborted) && LinkPace::onAnswer());
+        consider(answered ? 0 : until(g_sendTick, kRetryTicks + 1));
         break;
+    }
     case SdoEngineState::Answered:
-        consider(until(g_sendTick, kTurnTicks + 1));
+        consider(LinkPace::onAnswer() ? 0 : until(g_sendTick, kTurnTicks + 1));
         break;
     case SdoEngineState::Sweeping:
         consider(until(g_sendTick, 1));
@@ -582,6 +639,14 @@ void setLinkChangeHandler(WakeHandler handler, void *context)
 {
     storeHandler(g_linkHandler, g_linkContext, handler, context);
 }
+
+void setTransferEndHandler(WakeHandler handler, void *context)
+{
+    storeHandler(g_endHandler, g_endContext, handler, context);
+}
+
+bool transferOpen() { return g_state.load(std::memory_order_acquire) != uint8_t(SdoEngineState::Idle); }
+uint32_t transfersEnded() { return g_transfersEnded.load(std::memory_order_acquire); }
 
 void removeFrameObserver(void *context)
 {

@@ -3,7 +3,8 @@
 //
 // Pages (GUI thread) place a request and later read the result; the engine
 // (serial worker thread, SdoClient::poll every 1 ms) frames it, retransmits it
-// up to three times more than 40 ticks apart and decodes the answer.  The
+// up to three times more than 40 ticks apart and decodes the answer.  How soon
+// the engine is free again after an answer is the link's pace (linkpace.h).  The
 // request is published through a sequence number and the result fields by
 // writing the status last, so neither side sees half a record.
 //
@@ -58,6 +59,8 @@ uint8_t resultBitWidth();
 uint8_t resultValue8();
 uint16_t resultValue16();
 uint32_t resultValue32();
+// When the confirmed answer's last bytes were read (TickCounter::nowMicros).
+int64_t resultMicros();
 // After a Confirmed requestReadBytes: the bytes read.
 QByteArray resultBytes();
 // After an Aborted requestReadBytes: the abort code (the server's, or the one the engine sent).
@@ -77,9 +80,18 @@ using WakeHandler = void (*)(void *context);
 void setWakeHandler(WakeHandler handler, void *context);
 // Called (engine's thread) when linkAlive changes through an answer or a time-out.
 void setLinkChangeHandler(WakeHandler handler, void *context);
+// Called (engine's thread) on the answer pace each time a transfer ends: the
+// engine is free for the next request (see protocol/linkpace.h).
+void setTransferEndHandler(WakeHandler handler, void *context);
+// A transfer is under way: a request taken and not yet answered or given up
+// (on the 50-tick pace also the rest of an answered transfer's turn).
+bool transferOpen();
+// How many transfers have ended since start-up (any pace; wraps).
+uint32_t transfersEnded();
 // Every chunk the serial worker reads.  Each frame is taken as soon as it is
-// complete; only an SDO answer from the node of the active request reaches the
-// result, everything else on the bus is passed over.  Bytes that cannot start
+// complete; only an SDO answer from the node of the active request (on the
+// answer pace: for its object) reaches the result, everything else on the bus
+// is passed over.  Bytes that cannot start
 // a frame are skipped, and a frame left incomplete for 5 ticks is dropped.
 void feedReceived(const char *bytes, int count);
 

@@ -2,6 +2,7 @@
 
 #include "sim/virtualdrive.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -9,6 +10,16 @@ namespace sim {
 namespace {
 // Stands in for "no ramp" when an acceleration of 0 is configured.
 constexpr double kInstant = 1e9;
+
+// The servo side of the axis, for what a scope shows: the position demand
+// leads the counted position by the loop's lag (the following error grows
+// with speed and with acceleration), and the torque is what moving the rotor
+// and load takes, in thousandths of the rated torque.
+constexpr double kLagMs = 2.0;
+constexpr double kInertiaMs2 = 4.0;
+constexpr double kFrictionPerMille = 120.0;
+constexpr double kViscousPerMillePerRps = 8.0;
+constexpr double kInertiaPerMillePerRpsPerS = 1.5;
 
 constexpr uint16_t kPulsesPerRev[16] = {200,  400,  800,  1600, 3200, 6400,  12800, 25600,
                                         1000, 2000, 4000, 5000, 8000, 10000, 20000, 40000};
@@ -285,6 +296,24 @@ int32_t DriveControl::position() const
     return int32_t(uint32_t(int64_t(std::llround(m_motion.position()))));
 }
 
+int32_t DriveControl::followingError() const
+{
+    return int32_t(std::lround(m_motion.velocity() * kLagMs + m_motion.acceleration() * kInertiaMs2));
+}
+
+int16_t DriveControl::torquePerMille() const
+{
+    const double v = m_motion.velocity();
+    if (m_motion.kind() == MotionModel::Kind::Idle && v == 0)
+        return 0;
+    const double rps = v * 1000.0 / pulsesPerRev();
+    const double rpsPerS = m_motion.acceleration() * 1e6 / pulsesPerRev();
+    double torque = kViscousPerMillePerRps * rps + kInertiaPerMillePerRpsPerS * rpsPerS;
+    if (v != 0)
+        torque += std::copysign(kFrictionPerMille, v);
+    return int16_t(std::lround(std::max(-3000.0, std::min(3000.0, torque))));
+}
+
 int32_t DriveControl::velocityRpm() const
 {
     return int32_t(std::lround(m_motion.velocity() * 60000.0 / pulsesPerRev()));
@@ -305,6 +334,12 @@ uint32_t DriveControl::value(uint16_t index, uint8_t subIndex) const
         return uint32_t(position());
     case objectKey(0x606C, 0):
         return uint32_t(velocityRpm());
+    case objectKey(0x6062, 0):
+        return uint32_t(position() + followingError());
+    case objectKey(0x60F4, 0):
+        return uint32_t(followingError());
+    case objectKey(0x6077, 0):
+        return uint16_t(torquePerMille());
     case objectKey(0x60FD, 0):
         // The terminals sit in the upper half, the manufacturer's bits of CiA 402.
         return m_od.get(0x2003, 0) << 16;
@@ -333,7 +368,10 @@ void DriveControl::setValue(uint16_t index, uint8_t subIndex, uint32_t value)
         return;
     case objectKey(0x6041, 0):
     case objectKey(0x6061, 0):
+    case objectKey(0x6062, 0):
     case objectKey(0x606C, 0):
+    case objectKey(0x6077, 0):
+    case objectKey(0x60F4, 0):
     case objectKey(0x60FD, 0):
         return;   // derived from the drive's state
     default:

@@ -12,6 +12,9 @@
 // - Bit 8 (halt) ramps down with 0x6084 and abandons the move; bit 10 is set once
 //   the commanded motion is over (arrived, halted, released) or, in mode 3, once
 //   the commanded speed is reached.  Bit 14: a move in progress or speed not 0.
+// - 0x6062 leads 0x6064 by the following error 0x60F4 (speed times the loop's
+//   2 ms lag plus an acceleration term); 0x6077 is the torque the move takes
+//   (friction, speed and acceleration), 0 at standstill.
 // - Leaving operation enabled (0x200F = 0, controlword 0x00/0x06/0x07) or an alarm
 //   stops the motor at once.  An alarm blocks motion until 0x2011 = 1 or a rising
 //   controlword bit 7 clears it.
@@ -62,6 +65,9 @@ public:
     uint16_t statusword() const;
     int32_t position() const;
     int32_t velocityRpm() const;
+    // 0x60F4 (pulses; 0x6062 = 0x6064 + this) and 0x6077 (per mille of rated torque).
+    int32_t followingError() const;
+    int16_t torquePerMille() const;
     double pulsesPerRev() const;
 
 private:

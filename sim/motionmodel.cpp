@@ -61,18 +61,23 @@ bool MotionModel::running() const
 
 MotionModel::Event MotionModel::step()
 {
+    const double before = m_velocity;
+    Event event = Event::None;
     switch (m_kind) {
     case Kind::Position:
-        return stepPosition();
+        event = stepPosition();
+        break;
     case Kind::Velocity:
         stepVelocity();
-        return Event::None;
+        break;
     case Kind::Stopping:
-        return stepStopping();
+        event = stepStopping();
+        break;
     case Kind::Idle:
         break;
     }
-    return Event::None;
+    m_acceleration = m_velocity - before;
+    return event;
 }
 
 MotionModel::Event MotionModel::stepPosition()

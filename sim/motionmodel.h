@@ -30,6 +30,8 @@ public:
     Kind kind() const { return m_kind; }
     double position() const { return m_position; }
     double velocity() const { return m_velocity; }
+    // Change of velocity over the last step (pulses/ms per ms); 0 once idle.
+    double acceleration() const { return m_kind == Kind::Idle ? 0.0 : m_acceleration; }
     double target() const { return m_target; }
     void setPosition(double position) { m_position = position; }
     // The commanded motion is complete: arrived, stopped, or running at the commanded velocity.
@@ -45,6 +47,7 @@ private:
     Ramp m_ramp;
     double m_position = 0;
     double m_velocity = 0;
+    double m_acceleration = 0;
     double m_target = 0;     // position for Position, velocity for Velocity
 };
 

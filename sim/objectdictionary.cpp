@@ -82,8 +82,10 @@ ObjectDictionary::ObjectDictionary(uint8_t node)
     add(0x6041, 0, 16, RO, Live, 0);
     add(0x6060, 0, 8, RW, Live, 1);
     add(0x6061, 0, 8, RO, Live, 1);
+    add(0x6062, 0, 32, RO, Live, 0);
     add(0x6064, 0, 32, RO, Live, 0);
     add(0x606C, 0, 32, RO, Live, 0);
+    add(0x6077, 0, 16, RO, Live, 0);
     add(0x607A, 0, 32, RW, Live, 0);
     add(0x607C, 0, 32, RW, Param, 0);
     add(0x6081, 0, 32, RW, Param, 50);
@@ -94,6 +96,7 @@ ObjectDictionary::ObjectDictionary(uint8_t node)
     add(0x6099, 1, 32, RW, Param, 150);
     add(0x6099, 2, 32, RW, Param, 50);
     add(0x609A, 0, 32, RW, Param, 100);
+    add(0x60F4, 0, 32, RO, Live, 0);
     add(0x60FD, 0, 32, RO, Live, 0);
     add(0x60FF, 0, 32, RW, Live, 0);
 }

@@ -155,6 +155,18 @@
         <source>总线</source>
         <translation>Bus</translation>
     </message>
+    <message>
+        <source>链路节奏</source>
+        <translation>Link pace</translation>
+    </message>
+    <message>
+        <source>按应答</source>
+        <translation>On answer</translation>
+    </message>
+    <message>
+        <source>示波器</source>
+        <translation>Scope</translation>
+    </message>
 </context>
 <context>
     <name>BasicParamPageForm</name>
@@ -1680,6 +1692,184 @@
     <message>
         <source>错误提示</source>
         <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>ScopePageForm</name>
+    <message>
+        <source>通道</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>触发</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>通道1:</source>
+        <translation>Channel 1:</translation>
+    </message>
+    <message>
+        <source>通道2:</source>
+        <translation>Channel 2:</translation>
+    </message>
+    <message>
+        <source>通道3:</source>
+        <translation>Channel 3:</translation>
+    </message>
+    <message>
+        <source>通道4:</source>
+        <translation>Channel 4:</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>模式:</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>触发通道:</source>
+        <translation>Trigger channel:</translation>
+    </message>
+    <message>
+        <source>触发方式:</source>
+        <translation>Edge:</translation>
+    </message>
+    <message>
+        <source>电平/位掩码:</source>
+        <translation>Level / bit mask:</translation>
+    </message>
+    <message>
+        <source>预触发 %:</source>
+        <translation>Pre-trigger %:</translation>
+    </message>
+    <message>
+        <source>长度 ms:</source>
+        <translation>Length ms:</translation>
+    </message>
+    <message>
+        <source>运动时触发</source>
+        <translation>Arm on motion</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>导出PNG</source>
+        <translation>Export PNG</translation>
+    </message>
+</context>
+<context>
+    <name>ScopePage</name>
+    <message>
+        <source>实际位置</source>
+        <translation>position actual</translation>
+    </message>
+    <message>
+        <source>实际速度</source>
+        <translation>velocity actual</translation>
+    </message>
+    <message>
+        <source>状态字</source>
+        <translation>statusword</translation>
+    </message>
+    <message>
+        <source>数字输入</source>
+        <translation>digital inputs</translation>
+    </message>
+    <message>
+        <source>位置指令</source>
+        <translation>position demand</translation>
+    </message>
+    <message>
+        <source>跟随误差</source>
+        <translation>following error</translation>
+    </message>
+    <message>
+        <source>实际转矩</source>
+        <translation>torque actual</translation>
+    </message>
+    <message>
+        <source>输入端子</source>
+        <translation>input terminals</translation>
+    </message>
+    <message>
+        <source>输出端子</source>
+        <translation>output terminals</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>其他…</source>
+        <translation>Other…</translation>
+    </message>
+    <message>
+        <source>滚动</source>
+        <translation>Roll</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>通道%1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>上升沿</source>
+        <translation>Rising</translation>
+    </message>
+    <message>
+        <source>下降沿</source>
+        <translation>Falling</translation>
+    </message>
+    <message>
+        <source>位变化</source>
+        <translation>Bit change</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>导出PNG</source>
+        <translation>Export PNG</translation>
+    </message>
+    <message>
+        <source>其他对象</source>
+        <translation>Other object</translation>
+    </message>
+    <message>
+        <source>索引:子索引:位宽[s|u]（十六进制索引），例如 2012:0:16u</source>
+        <translation>INDEX:SUB:WIDTH[s|u] (hexadecimal index and subindex), e.g. 2012:0:16u</translation>
+    </message>
+    <message>
+        <source>按应答</source>
+        <translation>On answer</translation>
+    </message>
+    <message>
+        <source>50 ms</source>
+        <translation>50 ms</translation>
+    </message>
+    <message>
+        <source>%1 采样/秒，链路节奏：%2</source>
+        <translation>%1 samples/s, link pace: %2</translation>
+    </message>
+    <message>
+        <source>时间 (ms)</source>
+        <translation>Time (ms)</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,14 @@ private slots:
         QTest::newRow("baud 2^32") << QStringList{"--baud", "4294967296"} << "--baud";
         QTest::newRow("unknown option") << QStringList{"--speed", "9"} << "speed";
         QTest::newRow("empty port") << QStringList{"--port", ""} << "--port";
+        QTest::newRow("pace 20") << QStringList{"--pace", "20"} << "--pace";
+        QTest::newRow("trace without a port") << QStringList{"--trace", "6064", "--seconds", "1", "--out", "t.csv"}
+                                              << "--port or --can";
+        QTest::newRow("trace without seconds") << QStringList{"--port", "x", "--trace", "6064", "--out", "t.csv"}
+                                               << "--seconds";
+        QTest::newRow("trace, width 24") << QStringList{"--port", "x", "--trace", "6064:0:24", "--seconds", "1",
+                                                        "--out", "t.csv"} << "width";
+        QTest::newRow("seconds without trace") << QStringList{"--seconds", "1"} << "--trace";
     }
     void badValuesExitWithStatus2()
     {

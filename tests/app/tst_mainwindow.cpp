@@ -56,7 +56,7 @@ private slots:
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
         QVERIFY(tabs);
         const QStringList expected = {"1-Basic Parameters", "2-Working Method", "3-DI/DO Parameters",
-                                      "4-PDO Settings", "5-Program Control", "One-click Setup", "Bus"};
+                                      "4-PDO Settings", "5-Program Control", "One-click Setup", "Bus", "Scope"};
         QStringList shown;
         for (int i = 0; i < tabs->count(); ++i)
             shown << tabs->tabText(i);

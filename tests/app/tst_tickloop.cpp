@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 #include "base/tickcounter.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/harness.h"
 
@@ -21,6 +22,7 @@ class TickLoopTest : public QObject {
 
 private slots:
     void init() { TickCounter::useManualClock(); }
+    void cleanup() { LinkPace::set(LinkPace::Pace::Ticks50); }
     void cleanupTestCase() { TickCounter::useWallClock(); }
 
     // The tool's clock is the monotonic clock: it moves whether or not the
@@ -167,20 +169,29 @@ private slots:
         QTest::addColumn<uint8_t>("page");
         QTest::addColumn<uint16_t>("code");
         QTest::addColumn<bool>("silent");
-        QTest::newRow("status rotation only") << uint8_t(0) << uint16_t(0) << false;
-        QTest::newRow("basic parameters, read all") << uint8_t(1) << uint16_t(0x1001) << false;
-        QTest::newRow("basic parameters, write all") << uint8_t(1) << uint16_t(0x1002) << false;
-        QTest::newRow("velocity mode") << uint8_t(2) << uint16_t(0x2050) << false;
-        QTest::newRow("relative move to target") << uint8_t(2) << uint16_t(0x2001) << false;
-        QTest::newRow("a silent drive: retries and the failure") << uint8_t(1) << uint16_t(0x1001) << true;
-        QTest::newRow("one-key read of every group") << uint8_t(7) << uint16_t(0x7001) << false;
-        QTest::newRow("one-key configure of every group") << uint8_t(7) << uint16_t(0x7002) << false;
+        QTest::addColumn<bool>("onAnswer");
+        for (bool onAnswer : {false, true}) {
+            const char *pace = onAnswer ? "answer pace: " : "50-tick pace: ";
+            auto row = [pace](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QLatin1String(pace) + QLatin1String(name)));
+            };
+            row("status rotation only") << uint8_t(0) << uint16_t(0) << false << onAnswer;
+            row("basic parameters, read all") << uint8_t(1) << uint16_t(0x1001) << false << onAnswer;
+            row("basic parameters, write all") << uint8_t(1) << uint16_t(0x1002) << false << onAnswer;
+            row("velocity mode") << uint8_t(2) << uint16_t(0x2050) << false << onAnswer;
+            row("relative move to target") << uint8_t(2) << uint16_t(0x2001) << false << onAnswer;
+            row("a silent drive: retries and the failure") << uint8_t(1) << uint16_t(0x1001) << true << onAnswer;
+            row("one-key read of every group") << uint8_t(7) << uint16_t(0x7001) << false << onAnswer;
+            row("one-key configure of every group") << uint8_t(7) << uint16_t(0x7002) << false << onAnswer;
+        }
     }
     void sleepingThroughIdleTicksChangesNothing()
     {
         QFETCH(uint8_t, page);
         QFETCH(uint16_t, code);
         QFETCH(bool, silent);
+        QFETCH(bool, onAnswer);
+        LinkPace::set(onAnswer ? LinkPace::Pace::OnAnswer : LinkPace::Pace::Ticks50);
         auto frames = [](const Harness &h) {
             QStringList out;
             for (const Harness::SentFrame &f : h.sentFrames())
@@ -213,8 +224,9 @@ private slots:
         QCOMPARE(frames(asleep), frames(awake));
         QCOMPARE(boxes(asleep), boxes(awake));
         QCOMPARE(asleep.window().pageJobs().pageJobResult, awake.window().pageJobs().pageJobResult);
-        // 4500 (8500) ticks: a few runs per transfer instead of one per tick.
-        const long limit = page == 7 ? 900 : 450;
+        // 4500 (8500) ticks: a few runs per transfer instead of one per tick
+        // (on the answer pace the status rotation fits in many more cycles).
+        const long limit = (page == 7 ? 900 : 450) * (onAnswer ? 3 : 1);
         QVERIFY2(counts.tickHandlerRuns < limit, qPrintable(QString::number(counts.tickHandlerRuns)));
         QVERIFY2(counts.engineSteps < limit, qPrintable(QString::number(counts.engineSteps)));
     }

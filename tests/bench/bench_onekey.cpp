@@ -1,13 +1,17 @@
 // Measures one-key read and one-key configure of every group against
-// drive-sim on a pseudo-terminal in real time and prints, for each run, the
-// wall time, the frames sent and the time the pacing rules give for them.
-// It measures and reports; it never passes or fails on a time.
+// drive-sim on a pseudo-terminal in real time, on the 50-tick pace and on the
+// answer pace, and prints for each run the wall time, the frames sent, the
+// time the 50-tick pacing gives them and the time the frames themselves take
+// on a 256000-baud line.  It measures and reports; it never passes or fails
+// on a time.
 //
-//   build/bin/bench_onekey [runs]      (default 3 of each; headless: QT_QPA_PLATFORM=offscreen)
+//   build/bin/bench_onekey [runs] [drive-sim answer delay in ms, default its own 2]
+//   (headless: QT_QPA_PLATFORM=offscreen)
 
 #include "app/mainwindow.h"
 #include "widgets/messageboxes.h"
 #include "paramfile/onekeypage.h"
+#include "protocol/linkpace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,11 +46,13 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return met;
 }
 
-// Every transfer waits 50 ticks after the frame before it; the scheduler runs
-// on a 6-tick grid, so the answer is looked at 54 ticks after the frame went
-// out and the next request is placed on the run after that: 60 ticks.
-constexpr int kRuleTicks = 50;
+// On the 50-tick pace every transfer waits 50 ticks after the frame before
+// it; the scheduler runs on a 6-tick grid, so the answer is looked at 54
+// ticks after the frame went out and the next request is placed on the run
+// after that: 60 ticks.
 constexpr int kGridTicks = 60;
+// A transfer on the line: 14 bytes out and 14 back, 10 bits a byte, 256000 baud.
+constexpr double kLineMsPerTransfer = 2 * 14 * 10 / 256.0;
 
 } // namespace
 
@@ -54,13 +60,17 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const QString delay = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     MessageBoxes::setRecorder([](MessageBoxes::Kind, const QString &title, const QString &text) {
         std::fprintf(stderr, "bench: box %s: %s\n", qPrintable(title), qPrintable(text));
     });
 
+    QStringList simArguments{QStringLiteral("--node"), QStringLiteral("1")};
+    if (!delay.isEmpty())
+        simArguments << QStringLiteral("--delay") << delay;
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), {QStringLiteral("--node"), QStringLiteral("1")});
+    sim.start(QStringLiteral(DRIVE_SIM_PATH), simArguments);
     if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "bench: drive-sim did not start\n");
         return 1;
@@ -79,33 +89,41 @@ int main(int argc, char **argv)
 
     auto *bar = window.findChild<QProgressBar *>(QStringLiteral("t7_g2_n8_progressBar"));
     const OneKeySequencer &sequencer = window.oneKeyPage().sequencer();
-    std::printf("bench_onekey: every group against drive-sim on %s (74 transfers read, 73 configure)\n", qPrintable(pty));
-    std::printf("  %-10s %8s %7s %16s %16s %10s\n", "run", "wall ms", "frames", "rule 50/frame ms", "grid 60/frame ms",
-                "wall/grid");
-    double sum[2] = {0, 0};
-    for (int i = 0; i < runs; ++i) {
-        for (int kind = 0; kind < 2; ++kind) {
-            const char *button = kind == 0 ? "t7_g3_pushButton_1_read" : "t7_g3_pushButton_1_OKC";
-            // The status monitor may hold a request when the run starts; let it settle.
-            waitUntil([]() { return false; }, 300);
-            frames = 0;
-            QElapsedTimer wall;
-            wall.start();
-            window.findChild<QPushButton *>(QLatin1String(button))->click();
-            const bool done = waitUntil(
-                [&]() { return bar->value() == 100 && sequencer.oneKeyJob() == OneKeySequencer::Idle; }, 30000);
-            const qint64 ms = wall.elapsed();
-            const int n = frames;
-            if (!done) {
-                std::fprintf(stderr, "bench: run did not finish\n");
-                return 1;
+    std::printf("bench_onekey: every group against drive-sim on %s, drive answer delay %s ms\n", qPrintable(pty),
+                delay.isEmpty() ? "2 (its default)" : qPrintable(delay));
+    std::printf("  %-6s %-10s %8s %7s %14s %12s %9s\n", "pace", "run", "wall ms", "frames", "50-pace 60/fr", "line ms",
+                "ms/frame");
+    for (LinkPace::Pace pace : {LinkPace::Pace::Ticks50, LinkPace::Pace::OnAnswer}) {
+        LinkPace::set(pace);
+        double sum[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int i = 0; i < runs; ++i) {
+            for (int kind = 0; kind < 2; ++kind) {
+                const char *button = kind == 0 ? "t7_g3_pushButton_1_read" : "t7_g3_pushButton_1_OKC";
+                // The status monitor may hold a request when the run starts; let it settle.
+                waitUntil([]() { return false; }, 300);
+                frames = 0;
+                QElapsedTimer wall;
+                wall.start();
+                window.findChild<QPushButton *>(QLatin1String(button))->click();
+                const bool done = waitUntil(
+                    [&]() { return bar->value() == 100 && sequencer.oneKeyJob() == OneKeySequencer::Idle; }, 30000);
+                const qint64 ms = wall.elapsed();
+                const int n = frames;
+                if (!done) {
+                    std::fprintf(stderr, "bench: run did not finish\n");
+                    return 1;
+                }
+                sum[kind] += double(ms);
+                ++count[kind];
+                std::printf("  %-6s %-10s %8lld %7d %14d %12.1f %9.2f\n", LinkPace::name(pace),
+                            kind == 0 ? "read" : "configure", (long long)ms, n, n * kGridTicks,
+                            n * kLineMsPerTransfer, double(ms) / n);
             }
-            sum[kind] += double(ms) / (double(n) * kGridTicks);
-            std::printf("  %-10s %8lld %7d %16d %16d %10.3f\n", kind == 0 ? "read" : "configure", (long long)ms, n,
-                        n * kRuleTicks, n * kGridTicks, double(ms) / (double(n) * kGridTicks));
         }
+        std::printf("  %-6s mean wall: read %.0f ms, configure %.0f ms\n", LinkPace::name(pace), sum[0] / count[0],
+                    sum[1] / count[1]);
     }
-    std::printf("  mean wall/grid: read %.3f, configure %.3f\n", sum[0] / runs, sum[1] / runs);
     sim.terminate();
     sim.waitForFinished(2000);
     return 0;

@@ -4,10 +4,12 @@
 // resident memory.  It measures and reports; it never passes or fails
 // on a time.
 //
-//   build/bin/bench_statusloop [seconds]      (default 12; run headless with QT_QPA_PLATFORM=offscreen)
+//   build/bin/bench_statusloop [seconds] [answer]   (default 12 s on the 50-tick pace; run headless with
+//                                                   QT_QPA_PLATFORM=offscreen)
 
 #include "app/mainwindow.h"
 #include "base/tickcounter.h"
+#include "protocol/linkpace.h"
 #include "serial/uartwork.h"
 
 #include <QApplication>
@@ -39,6 +41,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(10, atoi(argv[1])) : 12;
+    if (argc > 2 && QByteArray(argv[2]) == "answer")
+        LinkPace::set(LinkPace::Pace::OnAnswer);
 
     QProcess sim;
     sim.start(QStringLiteral(DRIVE_SIM_PATH), {QStringLiteral("--node"), QStringLiteral("1")});
@@ -98,14 +102,18 @@ int main(int argc, char **argv)
             cycleMs = double(cycles.last().ms - cycles.first().ms) / n;
             cycleTicks = double(cycles.last().tick - cycles.first().tick) / n;
         }
-        std::printf("bench_statusloop: %d s against drive-sim on %s, port open, auto refresh on\n", seconds,
-                    qPrintable(pty));
+        std::printf("bench_statusloop: %d s against drive-sim on %s, port open, auto refresh on, %s pace\n", seconds,
+                    qPrintable(pty), LinkPace::onAnswer() ? "answer" : "50-tick");
         std::printf("  handleTimeout calls per second : %.0f\n", callsPerSecond);
         std::printf("  ticks per wall-clock second    : %.0f\n", ticksPerSecond);
         std::printf("  engine cycles per second       : %.0f (the serial worker's)\n", enginePerSecond);
         std::printf("  status cycle                   : %.0f ms wall, %.0f ticks (%d cycles)\n", cycleMs, cycleTicks, n);
-        std::printf("  status cycle by the rules      : at least 800 ticks (16 steps of 50); 858 with the 6-tick scheduler\n");
-        std::printf("  wall time / nominal 858 ticks  : %.3f\n", cycleMs / 858.0);
+        if (LinkPace::onAnswer()) {
+            std::printf("  status cycle by the rules      : 8 transfers and 7 pauses of 50 ticks on the 6-tick grid\n");
+        } else {
+            std::printf("  status cycle by the rules      : at least 800 ticks (16 steps of 50); 858 with the 6-tick scheduler\n");
+            std::printf("  wall time / nominal 858 ticks  : %.3f\n", cycleMs / 858.0);
+        }
         std::printf("  CPU use                        : %.1f %% of one core\n", cpu);
         std::printf("  peak resident memory           : %.1f MiB\n", peakRssKiB() / 1024.0);
         app.quit();

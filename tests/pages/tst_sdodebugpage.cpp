@@ -293,13 +293,14 @@ private slots:
                 t << tabs->tabText(i);
             return t;
         };
-        QCOMPARE(titles().size(), 7);
+        QCOMPARE(titles().size(), 8);
         QVERIFY(!titles().contains(QStringLiteral("CAN debug")));
         const int current = tabs->currentIndex();
         h.window().showSdoDebugTab();
         h.window().showSdoDebugTab();
         QCOMPARE(titles(), (QStringList{"1-Basic Parameters", "2-Working Method", "3-DI/DO Parameters",
-                                        "4-PDO Settings", "5-Program Control", "CAN debug", "One-click Setup", "Bus"}));
+                                        "4-PDO Settings", "5-Program Control", "CAN debug", "One-click Setup", "Bus",
+                                        "Scope"}));
         QCOMPARE(tabs->widget(5)->objectName(), QStringLiteral("tab_6"));
         QVERIFY(tabs->widget(5)->findChild<QGroupBox *>(QStringLiteral("groupBox_15")));
         QCOMPARE(tabs->currentIndex(), current);

@@ -186,7 +186,7 @@ private slots:
         connect(bar(h), &QProgressBar::valueChanged, this, [&shown](int v) { shown << v; });
 
         button(h, "t7_g3_pushButton_1_read")->click();
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{0, 0, 0, 0, 0, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{0, 0, 0, 0, 0, 1, 1, 1}));
         h.run(6);
         QVERIFY(h.runUntil([&h]() { return h.window().oneKeyPage().sequencer().oneKeyJob() == OneKeySequencer::Idle; },
                            60000));
@@ -196,7 +196,7 @@ private slots:
             QCOMPARE(f.command(), uint8_t(0x40));
         QCOMPARE(shown, progress);
         QCOMPARE(bar(h)->isEnabled(), true);
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1}));
         QCOMPARE(h.window().pageJobs().pageJobBusy, uint8_t(0));
         QVERIFY(h.boxes().isEmpty());
         QCOMPARE(find<QComboBox>(h, "t7_g2_n3_comboBox")->currentText(), QStringLiteral("3-PV Mode"));
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(stages(h), QStringList{"basic 3"});  // one read, sent three times
         QCOMPARE(bar(h)->isEnabled(), false);
         QCOMPARE(bar(h)->value(), 0);
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1}));
         QCOMPARE(h.window().oneKeyPage().sequencer().oneKeyJob(), int16_t(OneKeySequencer::Idle));
         QCOMPARE(h.window().pageJobs().pageJobBusy, uint8_t(0));
     }
@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(boxTexts(h), QStringList{box});
         QCOMPARE(stages(h), QStringList{"mode 3"});  // nothing after the mode
         QCOMPARE(bar(h)->isEnabled(), false);
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1}));
         QCOMPARE(h.window().pageJobs().pageJobBusy, uint8_t(0));
     }
 
@@ -319,7 +319,7 @@ private slots:
         h.run(60);
         button(h, "t7_g3_pushButton_2_stop")->click();
         QCOMPARE(bar(h)->isEnabled(), false);
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1}));
         h.run(2000);
         const QStringList seen = stages(h);
         QCOMPARE(seen.mid(0, 4), (QStringList{"basic 11", "mode 1", "group1 6", "homing 5"}));
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(h.window().pageJobs().pageJobBusy, uint8_t(0));
         QCOMPARE(bar(h)->isEnabled(), false);
         QCOMPARE(bar(h)->value(), 0);
-        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1}));
+        QCOMPARE(pageTabsEnabled(h), (QList<int>{1, 1, 1, 1, 1, 1, 1, 1}));
 
         h.window().openSucess(true);
         h.clearSentFrames();

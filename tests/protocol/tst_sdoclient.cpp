@@ -3,11 +3,14 @@
 
 #include "base/tickcounter.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 #include "tests/support/recordingsink.h"
 
 #include <QtEndian>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(LinkPace::Pace)
 
 class SdoClientTest : public QObject {
     Q_OBJECT
@@ -41,6 +44,8 @@ private slots:
     {
         delete m_sink;
         m_sink = nullptr;
+        LinkPace::set(LinkPace::Pace::Ticks50);
+        SdoClient::setTransferEndHandler(nullptr, nullptr);
     }
 
     void uploadWidthsWriteOnlyTheirValue()
@@ -188,6 +193,87 @@ private slots:
         QCOMPARE(m_sink->frames.size(), 3);
         QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::None));
         QVERIFY(!SdoClient::linkAlive());
+    }
+
+    // When the engine is free again.  On the answer pace a transmission ends
+    // with its answer: a confirmation ends the transfer, an abort is sent
+    // again at once; silence keeps its 40-tick time-outs.  The window is told
+    // of each end on that pace only.
+    void whereATransferEnds_data()
+    {
+        QTest::addColumn<LinkPace::Pace>("pace");
+        QTest::addColumn<QByteArray>("answer");  // after every transmission; empty: silence
+        QTest::addColumn<QVector<uint32_t>>("sent");  // ticks of the transmissions
+        QTest::addColumn<uint32_t>("endTick");
+        QTest::addColumn<uint8_t>("status");
+        QTest::addColumn<int>("told");
+        const QByteArray confirm = QByteArray::fromHex("0000000581084B41600037060000");
+        const QByteArray abort = QByteArray::fromHex("0000000581088041600000000206");
+        QTest::newRow("50: answered, free 51 ticks on")
+            << LinkPace::Pace::Ticks50 << confirm << QVector<uint32_t>{1} << 52u << uint8_t(SdoStatus::Confirmed) << 0;
+        QTest::newRow("answer: answered, free at once")
+            << LinkPace::Pace::OnAnswer << confirm << QVector<uint32_t>{1} << 2u << uint8_t(SdoStatus::Confirmed) << 1;
+        QTest::newRow("answer: three aborts back to back")
+            << LinkPace::Pace::OnAnswer << abort << QVector<uint32_t>{1, 2, 3} << 4u << uint8_t(SdoStatus::None) << 1;
+        QTest::newRow("answer: silence, three transmissions 42 apart")
+            << LinkPace::Pace::OnAnswer << QByteArray() << QVector<uint32_t>{1, 43, 85} << 126u
+            << uint8_t(SdoStatus::None) << 1;
+    }
+    void whereATransferEnds()
+    {
+        QFETCH(LinkPace::Pace, pace);
+        QFETCH(QByteArray, answer);
+        QFETCH(QVector<uint32_t>, sent);
+        QFETCH(uint32_t, endTick);
+        QFETCH(uint8_t, status);
+        QFETCH(int, told);
+        LinkPace::set(pace);
+        int ends = 0;
+        SdoClient::setTransferEndHandler([](void *count) { ++*static_cast<int *>(count); }, &ends);
+        const uint32_t endedBefore = SdoClient::transfersEnded();
+        SdoClient::requestRead(1, 0x6041, 0);
+        uint32_t endedAt = 0;
+        for (int i = 0; i < 200 && endedAt == 0; ++i) {
+            const int before = m_sink->frames.size();
+            tick();
+            if (m_sink->frames.size() > before && !answer.isEmpty())
+                SdoClient::feedReceived(answer.constData(), answer.size());
+            if (SdoClient::transfersEnded() != endedBefore) {
+                QVERIFY(!SdoClient::transferOpen());
+                endedAt = TickCounter::now();
+            } else {
+                QVERIFY(SdoClient::transferOpen());
+            }
+        }
+        QCOMPARE(m_sink->ticks, sent);
+        QCOMPARE(endedAt, endTick);
+        QCOMPARE(SdoClient::resultStatus(), status);
+        QCOMPARE(ends, told);
+        QCOMPARE(SdoClient::transfersEnded() - endedBefore, 1u);
+    }
+
+    // A drive late enough to answer a retransmission too sends a second
+    // answer; on the answer pace the next request is out by then, and only
+    // an answer naming its own object ends it.
+    void answerPaceTakesOnlyAnAnswerForItsObject()
+    {
+        LinkPace::set(LinkPace::Pace::OnAnswer);
+        SdoClient::requestRead(1, 0x6041, 0);
+        tick();
+        answer("0000000581084B41600037060000");
+        QVERIFY(!SdoClient::transferOpen());
+        SdoClient::requestRead(1, 0x6064, 0);
+        tick();
+        answer("0000000581084B41600037060000");  // the first request's again
+        QVERIFY(SdoClient::transferOpen());
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::None));
+        answer("00000005810843646001785634F2");  // the right index, another subindex
+        QVERIFY(SdoClient::transferOpen());
+        answer("00000005810843646000785634F2");
+        QVERIFY(!SdoClient::transferOpen());
+        QCOMPARE(SdoClient::resultStatus(), uint8_t(SdoStatus::Confirmed));
+        QCOMPARE(SdoClient::resultValue32(), 0xF2345678u);
+        QCOMPARE(m_sink->frames.size(), 2);
     }
 
     void unknownCommandBytesAreDropped()

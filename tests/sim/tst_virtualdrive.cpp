@@ -133,6 +133,7 @@ private slots:
     void clientAbortNotAnswered();
 
     void relativeMoves();
+    void servoSideOfAMove();
     void absoluteMove();
     void velocityMode_data();
     void velocityMode();
@@ -450,6 +451,47 @@ void tst_VirtualDrive::relativeMoves()
     QCOMPARE(b.read(0x606C), uint32_t(-60));
     QVERIFY(b.runUntilReached(2000) > 0);
     QCOMPARE(b.drive.position(), 0);
+}
+
+// What a scope plots beside position and velocity: the demand leads the
+// position by a following error that grows with speed, and the torque is
+// highest while accelerating, lower at speed, lower still while braking, and
+// nothing at rest - the shape of a real move, not a step.
+void tst_VirtualDrive::servoSideOfAMove()
+{
+    Bench b;
+    // 60 rpm = 10 pulses/ms reached in 100 ms at 10 rps/s; the move takes about 1.1 s.
+    QVERIFY(b.profile(60, 10, 10));
+    QCOMPARE(b.read(0x6077), 0u);
+    QVERIFY(b.relativeMove(10000));
+    struct Sample { int32_t demand, position, error; int16_t torque; };
+    // All four at the same millisecond (an SDO read takes three).
+    auto sample = [&b]() {
+        Sample s;
+        s.demand = int32_t(b.drive.value(0x6062, 0));
+        s.position = int32_t(b.drive.value(0x6064, 0));
+        s.error = int32_t(b.drive.value(0x60F4, 0));
+        s.torque = int16_t(b.drive.value(0x6077, 0));
+        return s;
+    };
+    b.run(40);
+    const Sample accelerating = sample();
+    b.run(500);
+    const Sample cruising = sample();
+    while (b.drive.velocity() > 40)  // rpm: well into the braking ramp
+        b.run(1);
+    const Sample braking = sample();
+    QVERIFY(b.runUntilReached(500) > 0);
+    const Sample rest = sample();
+
+    for (const Sample &s : {accelerating, cruising, braking})
+        QVERIFY(s.error > 0 && s.demand > s.position);
+    QVERIFY(accelerating.error < cruising.error && braking.error < cruising.error);
+    QVERIFY2(accelerating.torque > cruising.torque && cruising.torque > braking.torque && braking.torque > 0,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(accelerating.torque).arg(cruising.torque).arg(braking.torque)));
+    QCOMPARE(rest.error, 0);
+    QCOMPARE(rest.torque, int16_t(0));
+    QCOMPARE(b.read(0x6062), 10000u);  // answered over SDO like the others
 }
 
 void tst_VirtualDrive::absoluteMove()

@@ -2,6 +2,7 @@
 
 #include "base/tickcounter.h"
 #include "protocol/framecodec.h"
+#include "protocol/linkpace.h"
 #include "protocol/sdoclient.h"
 
 #include <QTimer>
@@ -103,10 +104,19 @@ Harness::SleepCounts Harness::runSleeping(uint32_t ticks)
         const bool requestPlaced = SdoClient::requestPending();
         const bool engineDue = m_engineWake >= 0 && int32_t(TickCounter::now() - uint32_t(m_engineWake)) >= 0;
         if (requestPlaced || engineDue || m_bytesArrived) {
+            const uint32_t endedBefore = SdoClient::transfersEnded();
             SdoClient::poll();
             ++counts.engineSteps;
             const int32_t next = SdoClient::ticksUntilNextStep();
             m_engineWake = next < 0 ? -1 : int64_t(TickCounter::now()) + next;
+            // On the answer pace the end of a transfer wakes the tick loop; the
+            // tool's loop takes it within the millisecond, here on the next tick,
+            // where run() would also have seen it first.
+            if (LinkPace::onAnswer() && SdoClient::transfersEnded() != endedBefore) {
+                const int64_t next = int64_t(TickCounter::now()) + 1;
+                if (m_guiWake < 0 || int32_t(uint32_t(m_guiWake) - uint32_t(next)) > 0)
+                    m_guiWake = next;
+            }
         }
     }
     return counts;
