@@ -2,8 +2,9 @@
 // every group of five drives on one link (drive-sim --node 1,2,3,4,5 on a
 // pseudo-terminal at 256000 baud), next to the same configure of one drive,
 // in each link pace the tool offers (the 50-tick rule, and the answer pace
-// where the tool has --pace).  Each run is the tool as a process; the run's
-// own time is taken from its first line on stderr to its end.
+// where the tool has --pace).  Each run is the tool as a process; the
+// configure's time runs from the first node's start line on stderr to the
+// last node's "one-key configure done", the run's on to the process's end.
 // It measures and reports; it never passes or fails on a time.
 //
 //   build/bin/bench_series [runs]      (default 3 of each)
@@ -19,8 +20,9 @@
 namespace {
 
 struct Timing {
-    qint64 processMs = -1;  // start to exit
-    qint64 runMs = -1;      // first stderr line to exit: the commissioning itself
+    qint64 processMs = -1;    // start to exit
+    qint64 runMs = -1;        // first stderr line to exit
+    qint64 configureMs = -1;  // first node's start to the last node's "one-key configure done"
     int exitCode = -1;
 };
 
@@ -34,6 +36,7 @@ Timing runTool(const QStringList &arguments)
     QElapsedTimer clock;
     clock.start();
     qint64 firstLine = -1;
+    qint64 lastDone = -1;
     p.start(QStringLiteral(AXISCOPE_PATH), arguments);
     if (!p.waitForStarted(5000))
         return t;
@@ -42,6 +45,8 @@ Timing runTool(const QStringList &arguments)
         const QByteArray err = p.readAllStandardError();
         if (firstLine < 0 && err.contains("one-key configure of node"))
             firstLine = clock.elapsed();
+        if (err.contains("one-key configure done"))
+            lastDone = clock.elapsed();
         if (clock.elapsed() > 120000) {
             p.kill();
             break;
@@ -50,6 +55,7 @@ Timing runTool(const QStringList &arguments)
     p.waitForFinished(1000);
     t.processMs = clock.elapsed();
     t.runMs = firstLine < 0 ? -1 : t.processMs - firstLine;
+    t.configureMs = firstLine < 0 || lastDone < 0 ? -1 : lastDone - firstLine;
     t.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return t;
 }
@@ -91,7 +97,7 @@ int main(int argc, char **argv)
     std::printf("bench_series: one-key configure of every group against drive-sim --node 1,2,3,4,5 on %s\n", qPrintable(pty));
     if (!answerPace)
         std::printf("  (this build has no --pace option: the answer pace is not measured)\n");
-    std::printf("  %-12s %-7s %10s %10s %6s\n", "pace", "nodes", "run ms", "process ms", "exit");
+    std::printf("  %-12s %-7s %12s %10s %10s %6s\n", "pace", "nodes", "configure ms", "run ms", "process ms", "exit");
     for (const QStringList &pace : paces) {
         const char *paceName = pace.isEmpty() ? "50 ticks" : "answer";
         double single = 0;
@@ -99,12 +105,12 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             for (const char *nodes : {"1", "1-5"}) {
                 const Timing t = runTool(link + pace + QStringList{"--node", QLatin1String(nodes), "--write-config", file});
-                std::printf("  %-12s %-7s %10lld %10lld %6d\n", paceName, nodes, (long long)t.runMs, (long long)t.processMs,
-                            t.exitCode);
-                (QByteArray(nodes) == "1" ? single : five) += double(t.runMs);
+                std::printf("  %-12s %-7s %12lld %10lld %10lld %6d\n", paceName, nodes, (long long)t.configureMs,
+                            (long long)t.runMs, (long long)t.processMs, t.exitCode);
+                (QByteArray(nodes) == "1" ? single : five) += double(t.configureMs);
             }
         }
-        std::printf("  %s: mean run, 1 drive %.0f ms, 5 drives %.0f ms, ratio %.2f\n", paceName, single / runs,
+        std::printf("  %s: mean configure, 1 drive %.0f ms, 5 drives %.0f ms, ratio %.2f\n", paceName, single / runs,
                     five / runs, single > 0 ? five / single : 0.0);
     }
     sim.terminate();
