@@ -1,5 +1,6 @@
 #include "app/headlessbus.h"
 
+#include "app/headlessrun.h"
 #include "app/mainwindow.h"
 #include "pages/buspage.h"
 #include "serial/linkworker.h"
@@ -19,20 +20,7 @@ const char *const kNmtWords[5] = {"start", "stop", "pre-operational", "reset nod
 // The command is confirmed on the turn after it went out; this is ample.
 constexpr int kNmtTimeLimitMs = 3000;
 
-void writeLine(std::FILE *to, const QString &text)
-{
-    std::fprintf(to, "%s\n", text.toUtf8().constData());
-    std::fflush(to);
-}
-
-QtMessageHandler g_previousHandler = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg)
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
+using HeadlessRun::writeLine;
 
 // The heartbeat state in words, as the bus tab says it in English.
 QString stateWord(int state)
@@ -152,7 +140,7 @@ bool HeadlessBus::fromOptions(const QCommandLineParser &parser, const comcfg_t &
 
 int HeadlessBus::exec()
 {
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    const HeadlessRun::QuietDiagnostics quiet;
     MessageBoxes::setRecorder(
         [this](MessageBoxes::Kind, const QString &title, const QString &text) { onBox(title, text); });
     m_window = std::make_unique<MainWindow>();
@@ -177,7 +165,6 @@ int HeadlessBus::exec()
         disconnect(m_window->worker(), nullptr, this, nullptr);
     m_window.reset();
     MessageBoxes::setRecorder({});
-    qInstallMessageHandler(g_previousHandler);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "app/headlesscommissioning.h"
 
+#include "app/headlessrun.h"
 #include "app/mainwindow.h"
 #include "widgets/messageboxes.h"
 #include "paramfile/onekeypage.h"
@@ -62,23 +63,7 @@ QString englishFor(const QString &text)
 }
 
 // The differences a comparison finds: what a script reads.
-void writeOut(const QString &text)
-{
-    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-
-
-// Stderr carries the run's own lines; the tool's diagnostic lines are left out.
-QtMessageHandler g_previousHandler = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg)
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
+void writeOut(const QString &text) { HeadlessRun::writeLine(stdout, text); }
 
 } // namespace
 
@@ -93,14 +78,13 @@ HeadlessCommissioning::~HeadlessCommissioning() = default;
 
 void HeadlessCommissioning::writeLine(const QString &text)
 {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
+    HeadlessRun::writeLine(stderr, text);
 }
 
 
 int HeadlessCommissioning::exec()
 {
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    const HeadlessRun::QuietDiagnostics quiet;
     MessageBoxes::setRecorder(
         [this](MessageBoxes::Kind, const QString &title, const QString &text) { onBox(title, text); });
     m_window = std::make_unique<MainWindow>();
@@ -142,7 +126,6 @@ int HeadlessCommissioning::exec()
     m_comparison = nullptr;
     m_window.reset();
     MessageBoxes::setRecorder({});
-    qInstallMessageHandler(g_previousHandler);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "app/tracecommand.h"
 
+#include "app/headlessrun.h"
 #include "app/mainwindow.h"
 #include "base/savefile.h"
 #include "pages/scopepage.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr double kMaxSeconds = 24 * 3600;
 constexpr int kWatchMs = 20;
-
-// Stderr carries the run's own lines; the tool's diagnostic lines are left out.
-QtMessageHandler g_previousHandler = nullptr;
-void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg)
-        return;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 QString typed(const ScopeChannel &c)
 {
@@ -112,8 +103,7 @@ bool TraceCommand::requested(int argc, char **argv)
 
 void TraceCommand::line(const QString &text) const
 {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
+    HeadlessRun::writeLine(stderr, text);
 }
 
 int TraceCommand::exec()
@@ -129,7 +119,7 @@ int TraceCommand::exec()
         }
         probe.cancelWriting();
     }
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    const HeadlessRun::QuietDiagnostics quiet;
     MessageBoxes::setRecorder([this](MessageBoxes::Kind, const QString &, const QString &text) {
         // Only serial errors raise a box here: the link is gone.
         line(QStringLiteral("error: %1: %2").arg(m_options.where, text));
@@ -164,7 +154,6 @@ int TraceCommand::exec()
         disconnect(m_window->worker(), nullptr, this, nullptr);
     m_window.reset();
     MessageBoxes::setRecorder({});
-    qInstallMessageHandler(g_previousHandler);
     return status;
 }
 

@@ -13,7 +13,7 @@ const char *const kGroupNames[kGroupCount + 1] = {"mode", "basic", "mode-group1"
 
 // One object without its names.  `name` and `dcfName` are patterns where
 // `arg1`/`arg2` are >= 0 (the PDO and terminal objects are numbered).
-struct Spec {
+struct ObjectRow {
     uint16_t index;
     uint8_t subIndex;
     uint16_t dataType;
@@ -34,9 +34,9 @@ QString hexValue(uint32_t value) { return QStringLiteral("0x") + QStringLiteral(
 
 // The factory values are those the drive leaves the factory with (the
 // virtual drive has the same).
-QVector<Spec> buildSpecs()
+QVector<ObjectRow> buildObjectRows()
 {
-    QVector<Spec> s;
+    QVector<ObjectRow> s;
     static const char *const rpdoDefaults[4][2] = {
         {"0x60400010", "0x60600008"}, {"0x60400010", "0x607A0020"}, {"0x60400010", "0x60FF0020"}, {"0x00", "0x00"}};
     static const char *const tpdoDefaults[4][2] = {
@@ -127,9 +127,9 @@ QVector<Spec> buildSpecs()
     return s;
 }
 
-const QVector<Spec> &specs()
+const QVector<ObjectRow> &objectRows()
 {
-    static const QVector<Spec> table = buildSpecs();
+    static const QVector<ObjectRow> table = buildObjectRows();
     return table;
 }
 
@@ -137,14 +137,14 @@ const QHash<uint32_t, int> &positions()
 {
     static const QHash<uint32_t, int> table = [] {
         QHash<uint32_t, int> t;
-        for (int i = 0; i < specs().size(); ++i)
-            t.insert((uint32_t(specs()[i].index) << 8) | specs()[i].subIndex, i);
+        for (int i = 0; i < objectRows().size(); ++i)
+            t.insert((uint32_t(objectRows()[i].index) << 8) | objectRows()[i].subIndex, i);
         return t;
     }();
     return table;
 }
 
-QString nameOf(const Spec &s, bool translated)
+QString nameOf(const ObjectRow &s, bool translated)
 {
     QString name = translated ? QCoreApplication::translate("DriveObjects", s.name) : QString::fromUtf8(s.name);
     if (s.word)
@@ -156,14 +156,14 @@ QString nameOf(const Spec &s, bool translated)
     return name;
 }
 
-QString dcfNameOf(const Spec &s)
+QString dcfNameOf(const ObjectRow &s)
 {
     const int last = s.n2 >= 0 ? s.n2 : s.n1;
     const QString name = QString::fromLatin1(s.dcfName);
     return last >= 0 && name.contains(QLatin1String("%1")) ? name.arg(last) : name;
 }
 
-DriveObject objectOf(const Spec &s, bool translated = true)
+DriveObject objectOf(const ObjectRow &s, bool translated = true)
 {
     DriveObject o;
     o.index = s.index;
@@ -235,8 +235,8 @@ QString DriveObject::valueText(uint32_t value) const
 QVector<DriveObject> all()
 {
     QVector<DriveObject> out;
-    out.reserve(specs().size());
-    for (const Spec &s : specs())
+    out.reserve(objectRows().size());
+    for (const ObjectRow &s : objectRows())
         out.append(objectOf(s));
     return out;
 }
@@ -263,7 +263,7 @@ const DriveObject *find(uint16_t index, uint8_t subIndex)
     // Names in the source language: callers that show a name take it from all() or ofGroup().
     static const QVector<DriveObject> table = [] {
         QVector<DriveObject> t;
-        for (const Spec &s : specs())
+        for (const ObjectRow &s : objectRows())
             t.append(objectOf(s, false));
         return t;
     }();
@@ -274,7 +274,7 @@ const DriveObject *find(uint16_t index, uint8_t subIndex)
 namespace {
 DriveObject translatedCopy(uint16_t index, uint8_t subIndex)
 {
-    return objectOf(specs()[positions().value((uint32_t(index) << 8) | subIndex)]);
+    return objectOf(objectRows()[positions().value((uint32_t(index) << 8) | subIndex)]);
 }
 } // namespace
 
@@ -304,7 +304,7 @@ QVector<DriveObject> ofGroup(int group)
                 out.append(translatedCopy(uint16_t(0x1800 + pdo), uint8_t(sub)));
         return out;
     }
-    for (const Spec &s : specs()) {
+    for (const ObjectRow &s : objectRows()) {
         if (s.group == group)
             out.append(objectOf(s));
     }

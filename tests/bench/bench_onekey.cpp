@@ -8,6 +8,7 @@
 //   build/bin/bench_onekey [runs] [drive-sim answer delay in ms, default its own 2]
 //   (headless: QT_QPA_PLATFORM=offscreen)
 
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "widgets/messageboxes.h"
 #include "paramfile/onekeypage.h"
@@ -26,25 +27,6 @@
 #include <cstdio>
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    bool met = condition();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
-        met = condition();
-        if (met || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    if (!met) {
-        poll.start(1);
-        loop.exec();
-    }
-    return met;
-}
 
 // On the 50-tick pace every transfer waits 50 ticks after the frame before
 // it; the scheduler runs on a 6-tick grid, so the answer is looked at 54
@@ -70,12 +52,9 @@ int main(int argc, char **argv)
     if (!delay.isEmpty())
         simArguments << QStringLiteral("--delay") << delay;
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), simArguments);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench: drive-sim did not start\n");
+    const QString pty = startDriveSim(sim, simArguments);
+    if (pty.isEmpty())
         return 1;
-    }
-    const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     MainWindow window;
     window.show();

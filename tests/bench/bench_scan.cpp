@@ -7,6 +7,7 @@
 //
 //   build/bin/bench_scan [runs]      (default 5; headless: QT_QPA_PLATFORM=offscreen)
 
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "pages/buspage.h"
 #include "widgets/messageboxes.h"
@@ -24,29 +25,6 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer clock;
-    clock.start();
-    bool met = condition();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
-        met = condition();
-        if (met || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    if (!met) {
-        poll.start(1);
-        loop.exec();
-    }
-    return met;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -57,12 +35,9 @@ int main(int argc, char **argv)
     });
 
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), {QStringLiteral("--node"), QStringLiteral("1,5")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench: drive-sim did not start\n");
+    const QString pty = startDriveSim(sim, {QStringLiteral("--node"), QStringLiteral("1,5")});
+    if (pty.isEmpty())
         return 1;
-    }
-    const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     MainWindow window;
     window.show();

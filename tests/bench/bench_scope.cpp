@@ -8,6 +8,7 @@
 //   build/bin/bench_scope [seconds per pace, default 5] [--delay MS] [--shot FILE.png]
 //   (headless: QT_QPA_PLATFORM=offscreen, or under xvfb-run for a picture as a screen shows it)
 
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "pages/modecontrolpage.h"
 #include "pages/scopepage.h"
@@ -47,18 +48,6 @@ void wait(int ms)
     loop.exec();
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        wait(5);
-    }
-    return true;
-}
-
 template <typename T> T *child(QWidget &w, const char *name) { return w.findChild<T *>(QLatin1String(name)); }
 
 } // namespace
@@ -87,12 +76,9 @@ int main(int argc, char **argv)
     if (!delay.isEmpty())
         simArguments << QStringLiteral("--delay") << delay;
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), simArguments);
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench: drive-sim did not start\n");
+    const QString pty = startDriveSim(sim, simArguments);
+    if (pty.isEmpty())
         return 1;
-    }
-    const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     MainWindow window;
     window.resize(1400, 860);

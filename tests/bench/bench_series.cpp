@@ -9,6 +9,7 @@
 //
 //   build/bin/bench_series [runs]      (default 3 of each)
 
+#include "benchsupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -75,12 +76,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), {QStringLiteral("--node"), QStringLiteral("1,2,3,4,5")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench: drive-sim did not start\n");
+    const QString pty = startDriveSim(sim, {QStringLiteral("--node"), QStringLiteral("1,2,3,4,5")});
+    if (pty.isEmpty())
         return 1;
-    }
-    const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("series.xml"));
     const QStringList link{QStringLiteral("--port"), pty};

@@ -7,6 +7,7 @@
 //   build/bin/bench_statusloop [seconds] [answer]   (default 12 s on the 50-tick pace; run headless with
 //                                                   QT_QPA_PLATFORM=offscreen)
 
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "base/tickcounter.h"
 #include "protocol/linkpace.h"
@@ -45,12 +46,9 @@ int main(int argc, char **argv)
         LinkPace::set(LinkPace::Pace::OnAnswer);
 
     QProcess sim;
-    sim.start(QStringLiteral(DRIVE_SIM_PATH), {QStringLiteral("--node"), QStringLiteral("1")});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "bench: drive-sim did not start\n");
+    const QString pty = startDriveSim(sim, {QStringLiteral("--node"), QStringLiteral("1")});
+    if (pty.isEmpty())
         return 1;
-    }
-    const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     MainWindow window;
     window.show();
