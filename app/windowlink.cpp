@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QPointer>
 #include <QThread>
 
 void MainWindow::createSerialSide()
@@ -55,8 +56,12 @@ void MainWindow::startLinkWorker(const comcfg_t &cfg)
             [this](const QVector<quint32> &endsAndTicks) { m_log.setReceiveTimes(endsAndTicks); },
             Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::readyread, this, &MainWindow::readFromCom, Qt::QueuedConnection);
-    connect(m_worker, &LinkWorker::framesLogged, this,
-            [this](const QVector<LoggedFrame> &frames) { m_log.recordFrames(frames); }, Qt::QueuedConnection);
+    // A signal still queued when its worker is replaced finds it gone.
+    QPointer<LinkWorker> worker = m_worker;
+    connect(m_worker, &LinkWorker::framesLogged, this, [this, worker]() {
+        if (worker)
+            m_log.recordFrames(worker->takeLoggedFrames());
+    }, Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::openError, this, &MainWindow::openSucess, Qt::QueuedConnection);
     connect(m_worker, &LinkWorker::errOccurred, this, &MainWindow::errorOccurred, Qt::QueuedConnection);
     connect(this, &MainWindow::sendData2Uart, m_worker, &LinkWorker::writeData, Qt::QueuedConnection);

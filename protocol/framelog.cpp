@@ -84,9 +84,3 @@ void FrameStore::clear()
     m_start = 0;
     m_dropped = 0;
 }
-
-void registerFrameLogTypes()
-{
-    qRegisterMetaType<LoggedFrame>();
-    qRegisterMetaType<QVector<LoggedFrame>>();
-}

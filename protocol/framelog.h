@@ -8,7 +8,6 @@
 #include "protocol/sdodecoder.h"
 
 #include <QByteArray>
-#include <QMetaType>
 #include <QVector>
 #include <cstdint>
 
@@ -20,8 +19,6 @@ struct LoggedFrame {
     bool extended = false;
     uint8_t data[8] = {};
 };
-Q_DECLARE_METATYPE(LoggedFrame)
-Q_DECLARE_METATYPE(QVector<LoggedFrame>)
 
 namespace FrameClock {
 // The wall-clock time in microseconds, read from the monotonic clock: it
@@ -70,4 +67,3 @@ private:
     int64_t m_dropped = 0;
 };
 
-void registerFrameLogTypes();

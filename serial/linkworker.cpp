@@ -21,7 +21,6 @@ constexpr int kMaxFrames = 4096;
 LinkWorker::LinkWorker(const QString &threadName)
 {
     registerComcfgType();
-    registerFrameLogTypes();
     m_thread = new QThread;
     m_thread->setObjectName(threadName);
     m_quietTimer = new QTimer;
@@ -219,8 +218,29 @@ void LinkWorker::framesAdded()
 
 void LinkWorker::flushFrames()
 {
-    if (!m_frames.isEmpty())
-        emit framesLogged(m_frames.take());
+    if (m_frames.isEmpty())
+        return;
+    QVector<LoggedFrame> batch = m_frames.take();
+    bool signalled;
+    {
+        std::lock_guard<std::mutex> lock(m_handedLock);
+        // A signal is on its way while earlier frames wait: it takes these too.
+        signalled = !m_handed.isEmpty();
+        if (signalled)
+            m_handed += batch;
+        else
+            m_handed.swap(batch);
+    }
+    if (!signalled)
+        emit framesLogged();
+}
+
+QVector<LoggedFrame> LinkWorker::takeLoggedFrames()
+{
+    QVector<LoggedFrame> frames;
+    std::lock_guard<std::mutex> lock(m_handedLock);
+    frames.swap(m_handed);
+    return frames;
 }
 
 void LinkWorker::flushToLog()

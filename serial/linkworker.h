@@ -37,6 +37,9 @@ public:
     // worker takes it from here, under a lock ThreadSanitizer can see, rather
     // than from the signal's copy, which Qt hands over under locks of its own.
     void stageConfig(const comcfg_t &cfg);
+    // From the owner's thread, on framesLogged: every frame handed over and
+    // not yet taken, oldest first.
+    QVector<LoggedFrame> takeLoggedFrames();
 
 signals:
     void openError(bool open);
@@ -45,10 +48,11 @@ signals:
     void receiveTimes(QVector<quint32> endsAndTicks);
     void readyread(QByteArray data);
     void errOccurred(QString text);
-    // Every frame written and read, stamped when its bytes were, in batches:
-    // with the received bytes for the log, at the latest 30 ms after the last
-    // frame and at least every 100 ticks.
-    void framesLogged(QVector<LoggedFrame> frames);
+    // Frames written and read, stamped when their bytes were, are waiting for
+    // takeLoggedFrames: handed over in batches with the received bytes for
+    // the log, at the latest 30 ms after the last frame and at least every
+    // 100 ticks.  One signal stands for every batch that waits.
+    void framesLogged();
 
 public slots:
     // Applies the configuration last staged (or `cfg` when nothing was staged: a direct call).
@@ -109,6 +113,10 @@ private:
     std::atomic<long> m_cycles{0};
     std::atomic<QThread *> m_home{nullptr};  // where the worker goes back to at shutdown
     std::atomic<bool> m_tornDown{false};     // set last by teardown, in the worker's thread
+    // Frames handed over and not yet taken, under a lock ThreadSanitizer can
+    // see: the queued signal's own ordering lies inside Qt, where it cannot.
+    std::mutex m_handedLock;
+    QVector<LoggedFrame> m_handed;
     std::mutex m_stagedLock;
     comcfg_t m_staged;
     bool m_hasStaged = false;

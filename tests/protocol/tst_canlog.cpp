@@ -105,7 +105,6 @@ private slots:
         qputenv("TZ", "UTC");
         tzset();
         registerComcfgType();
-        registerFrameLogTypes();
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     }
 
@@ -272,8 +271,8 @@ private slots:
             worker = std::make_unique<CanWorker>(cfg);
         }
         connect(worker.get(), &LinkWorker::openError, &receiver, [&opened](bool open) { opened << open; });
-        connect(worker.get(), &LinkWorker::framesLogged, &receiver, [&](const QVector<LoggedFrame> &frames) {
-            got += frames;
+        connect(worker.get(), &LinkWorker::framesLogged, &receiver, [&]() {
+            got += worker->takeLoggedFrames();
             arrived.append(FrameClock::nowUs());
         });
         QMetaObject::invokeMethod(worker.get(), "updateComCfg", Qt::QueuedConnection, Q_ARG(comcfg_t, cfg));
