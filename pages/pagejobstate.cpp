@@ -17,5 +17,8 @@ bool turnIsEligible()
         return false;
     if (LinkPace::onAnswer())
         return !SdoClient::transferOpen();
-    return TickCounter::elapsed(lastTxTick(), kTurnTicks);
+    // Past its 50 ticks an exchange is normally answered or given up; one
+    // that is not (the worker held up by a loaded machine) is waited for, so
+    // that its result is not read before it exists.
+    return TickCounter::elapsed(lastTxTick(), kTurnTicks) && !SdoClient::exchangeUnsettled();
 }

@@ -381,9 +381,11 @@ void engineStep()
             takeAnswerOnAnswerPace(status);
             return;
         }
+        // An answer read in the same step as its time-out falls due (a
+        // worker held up past both) is an answer all the same.
         if (status == uint8_t(SdoStatus::Confirmed))
             g_state.store(uint8_t(SdoEngineState::Answered), std::memory_order_relaxed);
-        if (now - g_sendTick > kRetryTicks) {
+        else if (now - g_sendTick > kRetryTicks) {
             g_status.store(uint8_t(SdoStatus::None), std::memory_order_release);
             setLinkAlive(false);
             if (newRequestPending() || g_transmissionsLeft == 0)
@@ -646,6 +648,20 @@ void setTransferEndHandler(WakeHandler handler, void *context)
 }
 
 bool transferOpen() { return g_state.load(std::memory_order_acquire) != uint8_t(SdoEngineState::Idle); }
+
+bool exchangeUnsettled()
+{
+    switch (SdoEngineState(g_state.load(std::memory_order_acquire))) {
+    case SdoEngineState::Resend:
+    case SdoEngineState::Sweeping:
+        return true;
+    case SdoEngineState::Waiting:
+        // An abort is transmitted again once its 40 ticks are over.
+        return g_status.load(std::memory_order_acquire) != uint8_t(SdoStatus::Confirmed);
+    default:
+        return false;
+    }
+}
 uint32_t transfersEnded() { return g_transfersEnded.load(std::memory_order_acquire); }
 
 void removeFrameObserver(void *context)

@@ -86,6 +86,11 @@ void setTransferEndHandler(WakeHandler handler, void *context);
 // A transfer is under way: a request taken and not yet answered or given up
 // (on the 50-tick pace also the rest of an answered transfer's turn).
 bool transferOpen();
+// A frame of the transfer is out (or due) whose answer has not settled it
+// yet: a retransmission, the next segment or the rest of a sweep may follow.
+// On the 50-tick pace this is over long before a turn is due, unless the
+// worker was held up (a loaded machine) while the turn's ticks ran on.
+bool exchangeUnsettled();
 // How many transfers have ended since start-up (any pace; wraps).
 uint32_t transfersEnded();
 // Every chunk the serial worker reads.  Each frame is taken as soon as it is

@@ -91,8 +91,17 @@ private slots:
 
     // The scan in the harness: node 1 and node 5 (which refuses 0x1009) are
     // found, their identity read object by object; the status monitor pauses.
+    void scanReadsIdentityAndPausesTheStatusMonitor_data()
+    {
+        QTest::addColumn<bool>("heldUp");
+        QTest::newRow("the worker keeps up") << false;
+        // A loaded machine: the worker stops for 120 ticks just after node 5's
+        // name was asked for; its answer waits, and so does the next turn.
+        QTest::newRow("the worker held up in an upload") << true;
+    }
     void scanReadsIdentityAndPausesTheStatusMonitor()
     {
+        QFETCH(bool, heldUp);
         Harness h;
         sim::VirtualDrive &five = h.addDrive(5);
         five.faults().abortObjects = {0x100900};
@@ -100,6 +109,13 @@ private slots:
         h.run(100);
         h.clearSentFrames();
         click(h, "t8_g1_btn_1_scan");
+        if (heldUp) {
+            QVERIFY(h.runUntil([&]() {
+                const QVector<Harness::SentFrame> &s = h.sentFrames();
+                return !s.isEmpty() && s.last().command() == 0x40 && s.last().index() == 0x1008 && s.last().bytes.at(4) == 5;
+            }, 5000));
+            h.holdEngine(120);
+        }
         QVERIFY(h.runUntil([&]() { return !h.window().busPage().working(); }, 5000));
         QCOMPARE(h.window().busPage().sequencer().found(), (QVector<uint8_t>{1, 5}));
         QCOMPARE(row(h, 5), QStringLiteral("5|||0x000005A7|0x00420057|0x00020005|0x24110005|Orca57 CANopen "

@@ -122,7 +122,9 @@ private slots:
     // machine, a reopen) must change nothing the drive sees: the same frames in
     // the same order, each at least 50 ticks after the one before, and no
     // failure box, whether the engine steps every tick, every 8th or not at
-    // all for 30 ticks after each job starts.
+    // all for 30 ticks after each job starts, or the whole worker stops for
+    // 120 ticks just after the job's first frame went out (its answer arrives
+    // meanwhile, and the turn waits for it).
     void aLaggingWorkerChangesNothing_data()
     {
         QTest::addColumn<uint8_t>("page");
@@ -137,23 +139,28 @@ private slots:
         QFETCH(uint8_t, page);
         QFETCH(uint16_t, code);
         QFETCH(int, transfers);
-        auto runJob = [&](uint32_t engineEvery, uint32_t hold, QVector<Harness::SentFrame> &frames) {
+        auto runJob = [&](uint32_t engineEvery, uint32_t hold, uint32_t heldUp, QVector<Harness::SentFrame> &frames) {
             Harness h;
             h.window().on_actionManual_triggered();
             h.setEngineEvery(engineEvery);
             h.run(60);
             h.window().requestPageJob(page, code);
             h.holdEngine(hold);
+            if (heldUp) {
+                QVERIFY(h.runUntil([&]() { return !h.sentFrames().isEmpty(); }, 100));
+                h.holdEngine(heldUp);
+            }
             h.run(3000);
             QVERIFY2(h.boxes().isEmpty(), qPrintable(h.boxes().value(0).text));
             frames = h.sentFrames();
         };
-        QVector<Harness::SentFrame> reference, lagging, held;
-        runJob(1, 0, reference);
-        runJob(8, 0, lagging);
-        runJob(1, 30, held);
+        QVector<Harness::SentFrame> reference, lagging, held, heldUp;
+        runJob(1, 0, 0, reference);
+        runJob(8, 0, 0, lagging);
+        runJob(1, 30, 0, held);
+        runJob(1, 0, 120, heldUp);
         QCOMPARE(reference.size(), transfers);
-        for (const QVector<Harness::SentFrame> *run : {&lagging, &held}) {
+        for (const QVector<Harness::SentFrame> *run : {&lagging, &held, &heldUp}) {
             QCOMPARE(run->size(), reference.size());
             for (int i = 0; i < run->size(); ++i) {
                 QCOMPARE(run->at(i).bytes.toHex(' '), reference.at(i).bytes.toHex(' '));

@@ -45,6 +45,10 @@ void Harness::wireToTool(sim::VirtualDrive &drive)
             return;
         const QByteArray bytes(reinterpret_cast<const char *>(data), int(count));
         m_received.append(bytes);
+        if (m_engineHeldFor > 0) {
+            m_heldBytes += bytes;
+            return;
+        }
         SdoClient::feedReceived(bytes.constData(), bytes.size());
         m_bytesArrived = true;
     };
@@ -72,9 +76,15 @@ void Harness::run(uint32_t ticks)
         for (sim::VirtualDrive &other : m_otherDrives)
             other.advance(TickCounter::now());
         ++m_ticksRun;
-        if (m_engineHeldFor > 0)
+        if (m_engineHeldFor > 0) {
             --m_engineHeldFor;
-        else if (m_ticksRun % m_engineEvery == 0)
+            continue;
+        }
+        if (!m_heldBytes.isEmpty()) {
+            SdoClient::feedReceived(m_heldBytes.constData(), m_heldBytes.size());
+            m_heldBytes.clear();
+        }
+        if (m_ticksRun % m_engineEvery == 0)
             SdoClient::poll();
     }
 }

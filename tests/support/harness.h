@@ -67,7 +67,8 @@ public:
     // The serial worker lagging behind the GUI thread: the engine is stepped
     // only on every `n`th tick (1: every tick).
     void setEngineEvery(uint32_t n) { m_engineEvery = n ? n : 1; }
-    // The engine is not stepped at all for the next `ticks` ticks.
+    // The worker held up for the next `ticks` ticks: it neither reads what
+    // arrives nor steps the engine, then reads it all and goes on.
     void holdEngine(uint32_t ticks) { m_engineHeldFor = ticks; }
 
     // Sets the drive's answers aside (the drive keeps its state): nothing reaches the tool.
@@ -109,6 +110,7 @@ private:
     QVector<Box> m_boxes;
     QVector<SentFrame> m_sent;
     QVector<QByteArray> m_received;
+    QByteArray m_heldBytes;  // arrived while the worker was held up
     bool m_connected = true;
     uint32_t m_engineEvery = 1;
     uint32_t m_engineHeldFor = 0;
