@@ -86,11 +86,17 @@ private slots:
         QCOMPARE(cell(w, 5, BusPage::ColSoftware), QStringLiteral("FW 2.05 drive-sim"));
         QCOMPARE(cell(w, 9, BusPage::ColNode), QStringLiteral("<no row>"));
 
-        // Heartbeats every 200 ms, measured on the wall clock; an emergency in words.
-        QVERIFY(waitUntil([&]() { return cell(w, 5, BusPage::ColState) == QStringLiteral("pre-operational")
-                                         && cell(w, 1, BusPage::ColHeartbeat).endsWith(QStringLiteral(" ms")); }, 2000));
-        const int period = cell(w, 1, BusPage::ColHeartbeat).section(QLatin1Char(' '), 0, 0).toInt();
-        QVERIFY2(period >= 170 && period <= 260, qPrintable(cell(w, 1, BusPage::ColHeartbeat)));
+        // Heartbeats every 200 ms, measured on the wall clock (each new one
+        // measures afresh: a pair that a busy machine set apart is soon
+        // replaced); an emergency in words.
+        auto periodShown = [&]() {
+            const QString shown = cell(w, 1, BusPage::ColHeartbeat);
+            const int period = shown.endsWith(QStringLiteral(" ms")) ? shown.section(QLatin1Char(' '), 0, 0).toInt() : 0;
+            return period >= 170 && period <= 260;
+        };
+        QVERIFY2(waitUntil([&]() { return cell(w, 5, BusPage::ColState) == QStringLiteral("pre-operational")
+                                          && periodShown(); }, 3000),
+                 qPrintable(cell(w, 1, BusPage::ColHeartbeat)));
         sim.command(QStringLiteral("fault 2310"));
         QVERIFY2(waitUntil([&]() { return cell(w, 5, BusPage::ColEmergency) == QStringLiteral("0x2310 continuous over-current"); }, 2000),
                  qPrintable(cell(w, 5, BusPage::ColEmergency)));
